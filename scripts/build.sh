@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Configures (once) and builds the project with Ninja into $TENDRIX_BUILD_DIR
+# (default: build/ beside this script's folder). Extra arguments are targets.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${TENDRIX_BUILD_DIR:-$root/build}
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$build" -- "$@"
