@@ -1,0 +1,57 @@
+// tendrix-cli: the administrators' companion of Tendrix, without widgets.
+#include "CliCommand.h"
+
+#include "platform/core/BidError.h"
+
+#include <QCoreApplication>
+
+QList<TCliCommand> &CliCommands()
+{
+    static QList<TCliCommand> commands;
+    return commands;
+}
+
+static void printUsage(QTextStream &out)
+{
+    out << "usage: tendrix-cli COMMAND [ARGS...]\n\ncommands:\n";
+    QList<TCliCommand> commands = CliCommands();
+    std::sort(commands.begin(), commands.end(),
+              [](const TCliCommand &a, const TCliCommand &b) { return a.words < b.words; });
+    for (const TCliCommand &c : commands)
+        out << "  " << c.words.join(u' ') << ' ' << c.usage << "\n      " << c.summary << '\n';
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tendrix-cli"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const QStringList args = app.arguments().mid(1);
+
+    const TCliCommand *best = nullptr;
+    for (const TCliCommand &c : CliCommands()) {
+        if (args.mid(0, c.words.size()) == c.words && (!best || c.words.size() > best->words.size()))
+            best = &c;
+    }
+    if (!best) {
+        if (!args.isEmpty() && args.first() != u"help" && args.first() != u"--help")
+            err << "tendrix-cli: unknown command: " << args.join(u' ') << "\n\n";
+        printUsage(args.isEmpty() || args.first() == u"help" || args.first() == u"--help" ? out : err);
+        return args.isEmpty() || args.first() == u"help" || args.first() == u"--help" ? 0 : 2;
+    }
+    try {
+        const int code = best->run(args.mid(best->words.size()), out, err);
+        out.flush();
+        err.flush();
+        return code;
+    } catch (const TBidError &e) {
+        out.flush();
+        err << e.message() << '\n';
+        return 1;
+    } catch (const std::exception &e) {
+        out.flush();
+        err << QString::fromUtf8(e.what()) << '\n';
+        return 1;
+    }
+}
