@@ -7,7 +7,11 @@ build=${TENDRIX_BUILD_DIR:-$root/build}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
-if [ ! -f "$build/build.ninja" ]; then
+# A folder joins the build when it gets a CMakeLists.txt: configure again
+# whenever the set of CMakeLists.txt files changes.
+folders=$(cd "$root" && find src tests bench data -name CMakeLists.txt 2>/dev/null | sort | md5sum)
+if [ ! -f "$build/build.ninja" ] || [ "$(cat "$build/.tendrix-folders" 2>/dev/null)" != "$folders" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  echo "$folders" > "$build/.tendrix-folders"
 fi
 cmake --build "$build" -- "$@"
