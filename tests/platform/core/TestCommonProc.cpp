@@ -1,0 +1,161 @@
+#include "platform/core/BidError.h"
+#include "platform/core/CommonProc.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+using namespace CommonProc;
+
+class CommonProcTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        DeleteTempFiles();
+        RemoveTempFolders();
+    }
+    QTemporaryDir dir;
+    QString path(const QString &name) const { return dir.filePath(name); }
+};
+
+TEST_F(CommonProcTest, UniqueFileCountsUpFromZeroAndRegistersEachName)
+{
+    const QString a = path(QStringLiteral("a.doc"));
+    EXPECT_EQ(CreateUniqueFile(a), a);
+    EXPECT_TRUE(QFile::exists(a));
+    EXPECT_EQ(CreateUniqueFile(a), path(QStringLiteral("0a.doc")));
+    EXPECT_EQ(CreateUniqueFile(a), path(QStringLiteral("1a.doc")));
+    EXPECT_EQ(TempFiles().size(), 3);
+
+    EXPECT_EQ(DeleteTempFiles(), 3);
+    EXPECT_FALSE(QFile::exists(a));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("1a.doc"))));
+    EXPECT_TRUE(TempFiles().isEmpty());
+}
+
+TEST_F(CommonProcTest, UniqueFileMakesMissingFoldersAndFailsWhenItCannot)
+{
+    const QString deep = path(QStringLiteral("x/y/z.txt"));
+    EXPECT_EQ(CreateUniqueFile(deep), deep);
+
+    QFile blocker(path(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_EQ(CreateUniqueFile(path(QStringLiteral("file/inside.txt"))), QString());
+}
+
+TEST_F(CommonProcTest, UnregisteredFileSurvivesTheCleanup)
+{
+    const QString kept = CreateUniqueFile(path(QStringLiteral("bid.docx")));
+    UnregisterTempFile(kept);
+    CreateUniqueFile(path(QStringLiteral("other.docx")));
+    DeleteTempFiles();
+    EXPECT_TRUE(QFile::exists(kept));
+}
+
+TEST_F(CommonProcTest, UnregisterIgnoresLetterCase)
+{
+    const QString f = CreateUniqueFile(path(QStringLiteral("Case.txt")));
+    UnregisterTempFile(path(QStringLiteral("CASE.TXT")));
+    EXPECT_TRUE(TempFiles().isEmpty());
+    QFile::remove(f);
+}
+
+TEST_F(CommonProcTest, UniqueFolderAppendsOneThenTwo)
+{
+    const QString x = path(QStringLiteral("X"));
+    EXPECT_EQ(CreateUniqueFolder(x), x);
+    EXPECT_EQ(CreateUniqueFolder(x), x + u'1');
+    EXPECT_EQ(CreateUniqueFolder(x + u'/'), x + u'2');
+}
+
+TEST_F(CommonProcTest, RemoveTempFoldersKeepsFoldersThatStillHoldFiles)
+{
+    const QString empty = CreateUniqueFolder(path(QStringLiteral("empty")));
+    const QString full = CreateUniqueFolder(path(QStringLiteral("full")));
+    QFile f(full + QStringLiteral("/keep.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+
+    EXPECT_EQ(RemoveTempFolders(), 1);
+    EXPECT_FALSE(QFileInfo::exists(empty));
+    EXPECT_TRUE(QFileInfo::exists(full));
+    EXPECT_EQ(TempFolders(), QStringList{full});
+    QFile::remove(f.fileName());
+}
+
+TEST(CommonProcNames, FileNameParts)
+{
+    EXPECT_EQ(FileNameWithoutExt(QStringLiteral("/a/b.c/投标函.docx")), QStringLiteral(u"投标函"));
+    EXPECT_EQ(FileNameWithoutExt(QStringLiteral("noext")), QStringLiteral("noext"));
+    EXPECT_EQ(LastFolderName(QStringLiteral("/data/施工组织设计/")), QStringLiteral(u"施工组织设计"));
+    EXPECT_EQ(LastFolderName(QStringLiteral("C:\\a\\b")), QStringLiteral("b"));
+    EXPECT_EQ(PictureKindExt(0), QString());
+    EXPECT_EQ(PictureKindExt(5), QStringLiteral("wmf"));
+    EXPECT_EQ(FileKindExt(1), QStringLiteral("xlsx"));
+}
+
+TEST(CommonProcBlob, StoredFormIsAStandardZlibStreamAtLevelNine)
+{
+    QByteArray data;
+    for (int i = 0; i < 100000; ++i)
+        data.append(char(QRandomGenerator::global()->bounded(8) + 'a'));
+
+    QBuffer source(&data);
+    source.open(QIODevice::ReadOnly);
+    const QByteArray stored = CompressFrom(&source);
+    ASSERT_GE(stored.size(), 2);
+    EXPECT_EQ(uchar(stored[0]), 0x78);
+    EXPECT_EQ(uchar(stored[1]), 0xDA); // level 9 header
+
+    // Any inflater restores the bytes exactly.
+    QByteArray plain(data.size(), Qt::Uninitialized);
+    uLongf size = uLongf(plain.size());
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef *>(plain.data()), &size,
+                         reinterpret_cast<const Bytef *>(stored.constData()), uLong(stored.size())),
+              Z_OK);
+    EXPECT_EQ(plain, data);
+    EXPECT_EQ(Inflate(stored), data);
+    EXPECT_EQ(Compress(data), stored);
+}
+
+TEST(CommonProcBlob, EmptyFileRoundTrips)
+{
+    QByteArray empty;
+    QBuffer source(&empty);
+    source.open(QIODevice::ReadOnly);
+    EXPECT_EQ(Inflate(CompressFrom(&source)), QByteArray());
+}
+
+TEST(CommonProcBlob, DamagedOrTruncatedStreamsRaiseAClearError)
+{
+    const QByteArray stored = Compress(QByteArray(50000, 'x') + QByteArray("tail"));
+    const QByteArray cases[] = {stored.left(stored.size() / 2), QByteArray("not zlib"), QByteArray(),
+                                stored.left(2) + QByteArray(20, '\xff')};
+    for (const QByteArray &bad : cases) {
+        try {
+            Inflate(bad);
+            ADD_FAILURE() << "no error for " << bad.size() << " bytes";
+        } catch (const TBidError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral(u"文件数据已损坏，无法解压"));
+        }
+    }
+}
+
+TEST(CommonProcBlob, SavedBlobReplacesTheFileOnlyWhenWhole)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("out.docx"));
+    SaveBlobToFile(Compress("first"), target);
+    EXPECT_THROW(SaveBlobToFile(QByteArray("broken"), target), TBidError);
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("first"));
+    EXPECT_EQ(Inflate(LoadFileIntoBlob(target)), QByteArray("first"));
+}
