@@ -1,0 +1,131 @@
+#include "BidSysInfo.h"
+
+#include "platform/core/BidError.h"
+#include "platform/core/TextCodec.h"
+#include "platform/db/Database.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QSqlDatabase>
+
+namespace {
+
+// The group that stands for the machine-wide registry key of the system.
+const QString kGroup = QStringLiteral("GL_CB");
+
+QString withSeparator(QString path)
+{
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    return path;
+}
+
+} // namespace
+
+TBidSysInfo::TBidSysInfo(const QString &root)
+    : m_exePath(withSeparator(QDir::cleanPath(QFileInfo(root).absoluteFilePath())))
+{
+}
+
+QString TBidSysInfo::InstallationRoot()
+{
+    const QString env = qEnvironmentVariable("TENDRIX_HOME");
+    if (!env.trimmed().isEmpty())
+        return env;
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.trimmed().isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return base + QStringLiteral("/tendrix");
+}
+
+QString TBidSysInfo::TempPath() const
+{
+    return withSeparator(QDir::tempPath());
+}
+
+QString TBidSysInfo::HelpFile() const
+{
+    return m_exePath + QStringLiteral("help/index.html");
+}
+
+bool TBidSysInfo::SettingsFileDamaged() const
+{
+    if (!QFileInfo::exists(SettingsFile()))
+        return false;
+    QSettings settings(SettingsFile(), QSettings::IniFormat);
+    return settings.status() == QSettings::FormatError;
+}
+
+QString TBidSysInfo::ReadRegString(const QString &name, const QString &defaultValue)
+{
+    QString value;
+    {
+        QSettings settings(SettingsFile(), QSettings::IniFormat);
+        if (settings.status() != QSettings::NoError)
+            return defaultValue;
+        value = settings.value(kGroup + u'/' + name).toString();
+    }
+    if (value.trimmed().isEmpty()) {
+        WriteRegString(name, defaultValue);
+        return defaultValue;
+    }
+    return value;
+}
+
+void TBidSysInfo::WriteRegString(const QString &name, const QString &value)
+{
+    // A damaged settings file is left as it is: nothing in it is lost.
+    if (SettingsFileDamaged())
+        return;
+    QSettings settings(SettingsFile(), QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError)
+        return;
+    settings.setValue(kGroup + u'/' + name, value);
+    settings.sync();
+}
+
+void TBidSysInfo::LoadSettings()
+{
+    ResLibFileName = ReadRegString(QStringLiteral("ResLibFileName"), DefaultSysLibFile());
+}
+
+void TBidSysInfo::SaveSettings(const QSqlDatabase &userDb, int userId, const QString &loginPassword)
+{
+    WriteRegString(QStringLiteral("ResLibFileName"), ResLibFileName);
+    SaveUISettings(userDb, userId, loginPassword);
+}
+
+void TBidSysInfo::SetUIDefaults()
+{
+    m_showToolBar = m_showStatusBar = m_showSysLib = m_showUserLib = true;
+    ShowOperateHint = true;
+    m_resLayoutStyle = 0;
+    AddPassword = false;
+}
+
+void TBidSysInfo::LoadUISettings(const QSqlDatabase &userDb, int userId, const QString &loginPassword)
+{
+    SetUIDefaults();
+    QSqlQuery row = Db::Exec(userDb, QStringLiteral("SELECT UISet FROM SYS_BidUser WHERE UserID = ?"),
+                             {userId});
+    if (!row.next())
+        return;
+    if (row.value(0).isNull()) {
+        SaveUISettings(userDb, userId, loginPassword);
+        return;
+    }
+    const QVariant stored = row.value(0);
+    ReadUISetText(stored.typeId() == QMetaType::QByteArray ? stored.toByteArray()
+                                                            : TextCodec::toGb18030(stored.toString()),
+                  userId, loginPassword);
+}
+
+void TBidSysInfo::SaveUISettings(const QSqlDatabase &userDb, int userId, const QString &loginPassword)
+{
+    const QByteArray text = UISetText(userId, loginPassword);
+    Db::TWriteTransaction transaction(userDb);
+    Db::Exec(userDb, QStringLiteral("UPDATE SYS_BidUser SET UISet = ? WHERE UserID = ?"), {text, userId});
+    transaction.commit();
+}
