@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStringDecoder>
+#include <QFile>
 #include <QStandardPaths>
 #include <QSqlDatabase>
 
@@ -52,14 +54,31 @@ QString TBidSysInfo::HelpFile() const
 
 bool TBidSysInfo::SettingsFileDamaged() const
 {
-    if (!QFileInfo::exists(SettingsFile()))
+    QFile file(SettingsFile());
+    if (!file.exists())
         return false;
+    if (!file.open(QIODevice::ReadOnly))
+        return false; // unreadable: reads give defaults, writes fail quietly
+    // The file is plain UTF-8 text; anything else (binary junk, control
+    // characters) is not a settings file we wrote, and is left as it is.
+    const QByteArray bytes = file.readAll();
+    for (const char c : bytes) {
+        const uchar u = uchar(c);
+        if (u < 0x20 && u != '\t' && u != '\n' && u != '\r')
+            return true;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    (void)decoder.decode(bytes);
+    if (decoder.hasError())
+        return true;
     QSettings settings(SettingsFile(), QSettings::IniFormat);
     return settings.status() == QSettings::FormatError;
 }
 
 QString TBidSysInfo::ReadRegString(const QString &name, const QString &defaultValue)
 {
+    if (SettingsFileDamaged())
+        return defaultValue;
     QString value;
     {
         QSettings settings(SettingsFile(), QSettings::IniFormat);
