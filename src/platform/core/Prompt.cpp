@@ -58,3 +58,8 @@ bool AskYesNo(const QString &caption, const QString &text, TMsgIcon icon)
 {
     return Prompt().message(caption, text, icon, TMsgButtons::YesNo) == TMsgAnswer::Yes;
 }
+
+QString InputBox(const QString &caption, const QString &prompt, const QString &defaultText)
+{
+    return Prompt().inputText(caption, prompt, defaultText).value_or(defaultText);
+}

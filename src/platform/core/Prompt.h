@@ -51,3 +51,5 @@ TPrompt *SetPrompt(TPrompt *prompt);
 void ShowMessage(const QString &caption, const QString &text, TMsgIcon icon = TMsgIcon::Information);
 bool AskOkCancel(const QString &caption, const QString &text, TMsgIcon icon = TMsgIcon::Question);
 bool AskYesNo(const QString &caption, const QString &text, TMsgIcon icon = TMsgIcon::Question);
+// The one-line input box: the text as typed after "确定", `defaultText` after "取消".
+QString InputBox(const QString &caption, const QString &prompt, const QString &defaultText);
