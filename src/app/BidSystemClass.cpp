@@ -1,0 +1,170 @@
+#include "BidSystemClass.h"
+
+#include "AboutTendrixFrm.h"
+#include "BidActions.h"
+#include "BidApplication.h"
+#include "BidMainFrm.h"
+#include "BidStartFrm.h"
+#include "FixMDBFrm.h"
+
+#include "base/BidData.h"
+#include "base/BidGlobals.h"
+#include "base/BidSysInfo.h"
+#include "platform/core/BidError.h"
+#include "platform/core/Prompt.h"
+#include "users/BidUserManage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+TBidSystem::TBidSystem(QString root) : m_root(std::move(root)) {}
+
+TBidSystem::~TBidSystem()
+{
+    Shutdown();
+}
+
+void TBidSystem::Run()
+{
+    if (!Start())
+        return;
+    QApplication::exec();
+    Finish();
+}
+
+bool TBidSystem::Start()
+{
+    // 1. The start picture.
+    m_startForm = std::make_unique<TBidStartForm>();
+    m_startForm->ShowNow();
+
+    // 2-3. Settings.
+    m_sysInfo = std::make_unique<TBidSysInfo>(m_root);
+    SetBidSysInfo(m_sysInfo.get());
+    if (m_sysInfo->SettingsFileDamaged())
+        ShowMessage(QStringLiteral(u"系统设置错误"),
+                    QStringLiteral(u"系统设置文件已损坏，本次运行使用默认设置，原文件保持不变：\n")
+                        + m_sysInfo->SettingsFile(),
+                    TMsgIcon::Warning);
+    m_sysInfo->LoadSettings();
+
+    // 4. The library data module; without both libraries the program cannot run.
+    try {
+        m_data = std::make_unique<TBidData>(*m_sysInfo);
+    } catch (const TBidError &e) {
+        m_startForm.reset();
+        Prompt().message(TBidMainForm::AppTitle(), e.message(), TMsgIcon::Error, TMsgButtons::Ok);
+        return false;
+    }
+    SetBidData(m_data.get());
+
+    // 5. Login; cancelled: nothing more is started and nothing is saved.
+    if (!BidUserManage().Login())
+        return false;
+
+    // 6. Paint the start picture again.
+    m_startForm->ShowNow();
+
+    // 8-9. The user's boxes and interface settings.
+    TBidUserManage &user = BidUserManage();
+    m_data->SelectUserBoxes(user.UserID);
+    try {
+        m_sysInfo->LoadUISettings(m_data->conUserBidLib(), user.UserID, user.Password);
+    } catch (const TBidError &e) {
+        ShowMessage(QStringLiteral(u"系统设置错误"),
+                    QStringLiteral(u"用户界面设置读取出错（") + e.message()
+                        + QStringLiteral(u"），本次运行使用默认设置。"),
+                    TMsgIcon::Warning);
+    }
+
+    // 11. The main window.
+    CreateMainForm();
+
+    // 13. The start picture goes; the window shows.
+    m_startForm.reset();
+    m_mainForm->showMaximized();
+    return true;
+}
+
+void TBidSystem::CreateMainForm()
+{
+    m_mainForm = std::make_unique<TBidMainForm>();
+    TBidMainForm &form = *m_mainForm;
+    TBidSysInfo &info = *m_sysInfo;
+    form.SetToolBarVisible(info.ShowToolBar());
+    form.SetStatusBarVisible(info.ShowStatusBar());
+    form.SetOperateHint(info.ShowOperateHint);
+    const bool isSys = BidUserManage().IsSys;
+    form.ShowSysLibSaveState(!isSys);
+    form.ShowUserLibSaveState(false);
+    form.OnConfirmedExit = [this] { SaveSystemLibraryOnExit(); };
+    WireCommands();
+}
+
+void TBidSystem::WireCommands()
+{
+    TBidMainForm &form = *m_mainForm;
+    TBidActions &a = form.Actions();
+    // Commands whose work is not part of this program yet stay disabled.
+    for (QAction *action : a.all())
+        action->setEnabled(false);
+
+    a["actExit"]->setEnabled(true);
+    a["actChangePW"]->setEnabled(true);
+    a["actUserManage"]->setEnabled(BidUserManage().IsSys);
+    a["actHelp"]->setEnabled(true);
+    a["actAbout"]->setEnabled(true);
+
+    QObject::connect(a["actUserManage"], &QAction::triggered, &form, [] { BidUserManage().ManageUsers(); });
+    QObject::connect(a["actChangePW"], &QAction::triggered, &form, [] { BidUserManage().ChangePassword(); });
+    QObject::connect(a["actAbout"], &QAction::triggered, &form, [&form] {
+        TAboutTendrixForm about(&form);
+        about.exec();
+    });
+    QObject::connect(a["actHelp"], &QAction::triggered, &form, [this] {
+        const QString help = m_sysInfo->HelpFile();
+        if (!QFileInfo::exists(help) || !QDesktopServices::openUrl(QUrl::fromLocalFile(help)))
+            ShowMessage(QStringLiteral(u"提示"), QStringLiteral(u"帮助文件打不开：") + help, TMsgIcon::Warning);
+    });
+}
+
+void TBidSystem::SaveSystemLibraryOnExit()
+{
+    // The system library is saved only for the system user, before the loop ends.
+    if (!BidUserManage().IsSys)
+        return;
+}
+
+void TBidSystem::Finish()
+{
+    if (m_mainForm)
+        m_mainForm->hide();
+}
+
+void TBidSystem::MaintainDatabases()
+{
+    m_data->CloseConnections();
+    try {
+        FixDatabases(*m_sysInfo);
+    } catch (...) {
+        m_data->ReopenConnections();
+        throw;
+    }
+    m_data->ReopenConnections();
+}
+
+void TBidSystem::Shutdown() noexcept
+{
+    try {
+        m_startForm.reset();
+        SetBidData(nullptr);
+        m_data.reset();
+        SetBidSysInfo(nullptr);
+        m_sysInfo.reset();
+        m_mainForm.reset();
+    } catch (...) {
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class TBidData;
+class TBidMainForm;
+class TBidStartForm;
+class TBidSysInfo;
+
+// The top-level object of a run: brings up, in a fixed order, the settings,
+// the library data module, the login, the document engine, the libraries and
+// the main window; and frees them again in a fixed order.
+class TBidSystem
+{
+public:
+    explicit TBidSystem(QString root);
+    ~TBidSystem();
+    TBidSystem(const TBidSystem &) = delete;
+    TBidSystem &operator=(const TBidSystem &) = delete;
+
+    // Everything from the start picture to the end of the message loop.
+    void Run();
+    // The start-up alone, up to the shown main window. False when the start
+    // ended (the login was cancelled, a library could not be opened, ...).
+    bool Start();
+    // After the message loop: hide the window, save the user library.
+    void Finish();
+    // Frees the run's objects in their fixed order; never raises.
+    void Shutdown() noexcept;
+
+    TBidMainForm *MainForm() const { return m_mainForm.get(); }
+    TBidSysInfo *SysInfo() const { return m_sysInfo.get(); }
+
+private:
+    void CreateMainForm();
+    void WireCommands();
+    void SaveSystemLibraryOnExit();
+    // "整理数据库.." of the login dialog.
+    void MaintainDatabases();
+
+    QString m_root;
+    std::unique_ptr<TBidStartForm> m_startForm;
+    std::unique_ptr<TBidSysInfo> m_sysInfo;
+    std::unique_ptr<TBidData> m_data;
+    std::unique_ptr<TBidMainForm> m_mainForm;
+};

@@ -1,0 +1,72 @@
+#include "FixMDBFrm.h"
+
+#include "base/BidSysInfo.h"
+#include "platform/core/Prompt.h"
+#include "platform/db/Compaction.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+TFixMDBForm::TFixMDBForm(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_progress(new QProgressBar(this))
+{
+    setObjectName(QStringLiteral("FixMDBForm"));
+    setWindowTitle(QStringLiteral(u"整理数据库"));
+    auto *label = new QLabel(QStringLiteral(u"正在整理数据库，请等待......"), this);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addWidget(m_progress);
+    setFixedWidth(360);
+}
+
+QStringList MaintenanceFiles(const TBidSysInfo &info)
+{
+    const QString data = info.DataPath() + u'/';
+    return {data + QStringLiteral("Bid_UserLib.db"), info.ResLibFileName,
+            data + QStringLiteral("Bid_CalcBest.db"), data + QStringLiteral("Bid_RSManage.db"),
+            data + QStringLiteral("Bid_SBManage.db"), data + QStringLiteral("Bid_SGJS.db"),
+            data + QStringLiteral("Bid_YDJS.db"), data + QStringLiteral("Bid_YSJS.db")};
+}
+
+void FixDatabases(const TBidSysInfo &info, QWidget *owner)
+{
+    TFixMDBForm window(owner);
+    const QStringList files = MaintenanceFiles(info);
+    window.Progress()->setRange(0, int(files.size()));
+    window.Progress()->setValue(0);
+    window.show();
+    window.repaint();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Whatever happens, the cursor comes back and the window closes.
+    struct TRestore
+    {
+        TFixMDBForm &window;
+        bool cursorRestored = false;
+        void restoreCursor()
+        {
+            if (!cursorRestored)
+                QApplication::restoreOverrideCursor();
+            cursorRestored = true;
+        }
+        ~TRestore()
+        {
+            restoreCursor();
+            window.close();
+        }
+    } restore{window};
+
+    for (const QString &file : files) {
+        Db::CompactDatabaseFile(file); // a failure shows its message; the next file goes on
+        window.Progress()->setValue(window.Progress()->value() + 1);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    ShowMessage(QStringLiteral(u"提示"), QStringLiteral(u"整理数据库完毕!"), TMsgIcon::Information);
+    restore.restoreCursor();
+}
