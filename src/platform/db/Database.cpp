@@ -29,6 +29,9 @@ QSqlDatabase Open(const QString &connectionName, const QString &file)
         throw TBidError(QStringLiteral(u"数据库文件不存在：") + file);
     if (!info.isReadable())
         throw TBidError(QStringLiteral(u"数据库文件不能读取：") + file);
+    // SQLite would take an empty file for a new, empty database.
+    if (info.size() == 0)
+        throw TBidError(QStringLiteral(u"数据库文件是空的（已损坏）：") + file);
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     db.setDatabaseName(info.absoluteFilePath());

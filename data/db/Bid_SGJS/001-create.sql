@@ -1,0 +1,3 @@
+-- Kept for the database maintenance, which compacts it with the others; no
+-- part of the system stores anything in it yet. The set-up gives it its
+-- SchemaInfo row, so it is a valid, versioned database.

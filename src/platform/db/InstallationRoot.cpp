@@ -1,0 +1,243 @@
+#include "InstallationRoot.h"
+
+#include "Database.h"
+#include "DbFiles.h"
+#include "DbFolderLock.h"
+#include "SchemaSteps.h"
+#include "ScopedConnection.h"
+
+#include "platform/core/BidError.h"
+#include "platform/core/CommonProc.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+namespace Db {
+
+namespace {
+
+QString dataFolder(const QString &root)
+{
+    return QDir(root).filePath(QStringLiteral("Data"));
+}
+
+// A database file of any kind already in the folder (ours or an earlier version's).
+QString existingDatabase(const QString &folder)
+{
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo &file : files) {
+        const QString suffix = file.suffix().toLower();
+        if (suffix == u"db" || suffix == u"mdb")
+            return file.absoluteFilePath();
+    }
+    return {};
+}
+
+QString randomSuffix()
+{
+    return QString::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+// Copies every file of the shipped folders that the root lacks, each written
+// atomically; files already in the root are kept as they are. Returns the
+// number of files copied.
+int copyShippedFolders(const QString &root, const QString &shareDir)
+{
+    int copied = 0;
+    for (const QString &name : ShippedFolders()) {
+        const QDir source(QDir(shareDir).filePath(name));
+        if (!source.exists())
+            continue;
+        const QDir target(QDir(root).filePath(name));
+        QDirIterator it(source.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString from = it.next();
+            const QString to = target.filePath(source.relativeFilePath(from));
+            if (QFileInfo::exists(to))
+                continue;
+            QFile file(from);
+            if (!file.open(QIODevice::ReadOnly))
+                throw TBidError(QStringLiteral(u"文件不能读取：") + from);
+            if (!QDir().mkpath(QFileInfo(to).absolutePath()))
+                throw TBidError(QStringLiteral(u"文件夹不能建立：") + QFileInfo(to).absolutePath());
+            CommonProc::WriteFileAtomically(to, file.readAll());
+            ++copied;
+        }
+    }
+    return copied;
+}
+
+QList<TSchemaSteps> loadAllSteps(const QString &shareDir)
+{
+    QList<TSchemaSteps> all;
+    for (const QString &name : InstallationDatabases())
+        all.append(TSchemaSteps::Load(shareDir, name));
+    return all;
+}
+
+void createFromSteps(const QString &file, const TSchemaSteps &steps)
+{
+    const QFileInfo target(file);
+    if (target.exists())
+        throw TBidError(QStringLiteral(u"数据库文件已经存在，不能重新建立：") + file);
+    const QString folder = target.absolutePath();
+    const QString temporary = QDir(folder).filePath(u'.' + target.fileName() + QStringLiteral(".new-") + randomSuffix());
+    try {
+        {
+            TScopedConnection connection(temporary, true);
+            steps.Apply(connection.db());
+            Exec(connection.db(), QStringLiteral("PRAGMA journal_mode=WAL"));
+            QSqlQuery check = Exec(connection.db(), QStringLiteral("PRAGMA integrity_check"));
+            if (!check.next() || check.value(0).toString() != u"ok")
+                throw TBidError(QStringLiteral(u"新建的数据库检查有误：") + file);
+        }
+        if (DbFiles::SideFileSize(temporary, QStringLiteral("-wal")) > 0)
+            throw TBidError(QStringLiteral(u"新建的数据库的日志不能并入数据库：") + file);
+        DbFiles::SyncFile(temporary);
+        DbFiles::RenameNoReplace(temporary, file);
+    } catch (...) {
+        DbFiles::RemoveDatabaseFiles(temporary);
+        throw;
+    }
+    DbFiles::RemoveDatabaseFiles(temporary); // its -shm, if SQLite left one
+    DbFiles::SyncFolder(folder);
+}
+
+} // namespace
+
+const QStringList &InstallationDatabases()
+{
+    static const QStringList names = {
+        QStringLiteral("Bid_SysLib"),   QStringLiteral("Bid_UserLib"), QStringLiteral("Bid_YSJS"),
+        QStringLiteral("Bid_YDJS"),     QStringLiteral("Bid_RSManage"), QStringLiteral("Bid_SBManage"),
+        QStringLiteral("Bid_CalcBest"), QStringLiteral("Bid_SGJS"),
+    };
+    return names;
+}
+
+QString DatabaseFile(const QString &dataPath, const QString &name)
+{
+    return QDir(dataPath).filePath(name + QStringLiteral(".db"));
+}
+
+const QStringList &ShippedFolders()
+{
+    static const QStringList names = {QStringLiteral("help"), QStringLiteral("Template"),
+                                      QStringLiteral(u"标书样式库")};
+    return names;
+}
+
+QString FindShareDir(const QString &programDir)
+{
+    const auto holdsSchemas = [](const QString &dir) {
+        return QFileInfo(QDir(dir).filePath(QStringLiteral("db/Bid_UserLib"))).isDir();
+    };
+    const QString fromEnvironment = qEnvironmentVariable("TENDRIX_SHARE");
+    if (!fromEnvironment.isEmpty()) {
+        if (!holdsSchemas(fromEnvironment))
+            throw TBidError(QStringLiteral(u"TENDRIX_SHARE 所指的文件夹中没有数据库结构文件：") + fromEnvironment);
+        return QDir(fromEnvironment).absolutePath();
+    }
+    const QStringList candidates = {QDir(programDir).filePath(QStringLiteral("share/tendrix")),
+                                    QDir(programDir).filePath(QStringLiteral("../share/tendrix"))};
+    for (const QString &dir : candidates) {
+        if (holdsSchemas(dir))
+            return QDir::cleanPath(QDir(dir).absolutePath());
+    }
+    throw TBidError(QStringLiteral(u"找不到系统的默认数据（share/tendrix），请设置 TENDRIX_SHARE：") + programDir);
+}
+
+void CreateDatabaseFile(const QString &file, const QString &name, const QString &shareDir)
+{
+    createFromSteps(file, TSchemaSteps::Load(shareDir, name));
+}
+
+void SeedInstallationRoot(const QString &rootPath, const QString &shareDir)
+{
+    const QString root = QDir(rootPath).absolutePath();
+    const QString data = dataFolder(root);
+    if (QFileInfo(root).exists() && !QFileInfo(root).isDir())
+        throw TBidError(QStringLiteral(u"安装目录的位置上有一个文件：") + root);
+    if (QFileInfo(data).exists() && !QFileInfo(data).isDir())
+        throw TBidError(QStringLiteral(u"安装目录的 Data 位置上有一个文件：") + data);
+    const QString existing = existingDatabase(data);
+    if (!existing.isEmpty())
+        throw TBidError(QStringLiteral(u"安装目录中已经有数据库，不能重新初始化（数据不会被覆盖）：") + existing);
+
+    // Every schema is read and checked before anything is written.
+    const QList<TSchemaSteps> all = loadAllSteps(shareDir);
+    if (!QDir().mkpath(root))
+        throw TBidError(QStringLiteral(u"安装目录不能建立：") + root);
+    copyShippedFolders(root, shareDir);
+
+    if (!QFileInfo::exists(data)) {
+        // All databases are made in a folder of their own that becomes Data
+        // in one rename: a root has either all of them or none.
+        const QString building = QDir(root).filePath(QStringLiteral(".Data.new-") + randomSuffix());
+        if (!QDir().mkdir(building))
+            throw TBidError(QStringLiteral(u"文件夹不能建立：") + building);
+        try {
+            for (const TSchemaSteps &steps : all)
+                createFromSteps(DatabaseFile(building, steps.dbName()), steps);
+            DbFiles::RenameNoReplace(building, data);
+        } catch (...) {
+            QDir(building).removeRecursively();
+            throw;
+        }
+        DbFiles::SyncFolder(root);
+        return;
+    }
+
+    // An existing data folder without databases: each file is made atomically,
+    // and the ones made here are removed again when a later one fails.
+    QStringList made;
+    try {
+        for (const TSchemaSteps &steps : all) {
+            const QString file = DatabaseFile(data, steps.dbName());
+            createFromSteps(file, steps);
+            made.append(file);
+        }
+    } catch (...) {
+        for (const QString &file : std::as_const(made))
+            DbFiles::RemoveDatabaseFiles(file);
+        throw;
+    }
+}
+
+QList<TUpgradeStep> UpgradeInstallationRoot(const QString &rootPath, const QString &shareDir)
+{
+    const QString root = QDir(rootPath).absolutePath();
+    const QString data = dataFolder(root);
+    if (existingDatabase(data).isEmpty())
+        throw TBidError(QStringLiteral(u"这里不是标书系统的安装目录（Data 文件夹中没有数据库），请先初始化：") + root);
+    const QList<TSchemaSteps> all = loadAllSteps(shareDir);
+
+    const TDbFolderLock lock = TDbFolderLock::TryExclusive(data);
+    if (lock.mode() != TDbFolderLock::TMode::Exclusive)
+        throw TBidError(QStringLiteral(u"标书系统正在使用这些数据库，请先退出所有标书系统程序再升级：") + data);
+
+    QList<TUpgradeStep> result;
+    for (const TSchemaSteps &steps : all) {
+        TUpgradeStep entry;
+        entry.database = steps.dbName();
+        const QString file = DatabaseFile(data, steps.dbName());
+        if (!QFileInfo::exists(file)) {
+            createFromSteps(file, steps);
+            entry.created = true;
+            entry.toVersion = steps.latestVersion();
+        } else {
+            TScopedConnection connection(file, false);
+            entry.fromVersion = TSchemaSteps::InstalledVersion(connection.db(), steps.dbName());
+            steps.Apply(connection.db());
+            entry.toVersion = steps.latestVersion();
+        }
+        result.append(entry);
+    }
+    copyShippedFolders(root, shareDir);
+    return result;
+}
+
+} // namespace Db

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The databases and shipped folders of an installation root, made from the
+// shipped defaults (share/tendrix: db/<Name>/NNN-*.sql, help/, Template/,
+// 标书样式库/). Only the set-up (tendrix-cli init, upgrade) calls these; the
+// program never creates or alters its own database files.
+namespace Db {
+
+// The eight databases of an installation, by base name.
+const QStringList &InstallationDatabases();
+// The file of database `name` in the data folder: <dataPath>/<name>.db.
+QString DatabaseFile(const QString &dataPath, const QString &name);
+// The folders copied from the shipped defaults into a new root.
+const QStringList &ShippedFolders();
+
+// The shipped defaults: $TENDRIX_SHARE when set, otherwise share/tendrix
+// beside the program or in the folder above it. Raises TBidError when none
+// holds the database schemas.
+QString FindShareDir(const QString &programDir);
+
+// Creates an installation root: copies the shipped folders and creates
+// Data/<Name>.db for every database from all its schema steps. Refuses a root
+// whose data folder already holds a database. Each database is built in a
+// temporary file and renamed into place only when complete; a failure leaves
+// no database behind, so the root can be initialised again.
+void SeedInstallationRoot(const QString &root, const QString &shareDir);
+
+struct TUpgradeStep
+{
+    QString database;
+    int fromVersion = 0;
+    int toVersion = 0;
+    bool created = false; // the file was missing and has been created
+};
+
+// Brings an existing root up to the shipped defaults under the exclusive lock
+// of its data folder (refused while a program has the databases open): a
+// missing database is created, pending schema steps are applied to the
+// others, and shipped files the root lacks are copied (none is overwritten).
+// Returns what changed, one entry per database.
+QList<TUpgradeStep> UpgradeInstallationRoot(const QString &root, const QString &shareDir);
+
+// Creates database `name` at `file` from `shareDir`'s steps: built in a
+// temporary file beside it, checked, flushed and renamed into place; refuses
+// when `file` exists. The file is left in write-ahead-log mode.
+void CreateDatabaseFile(const QString &file, const QString &name, const QString &shareDir);
+
+} // namespace Db

@@ -1,0 +1,119 @@
+// Opening database files and write transactions.
+#include "DbTestSupport.h"
+
+#include "platform/core/BidError.h"
+#include "platform/db/Database.h"
+
+#include <QSqlDriver>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DatabaseFile : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        Db::Close(QStringLiteral("main"));
+        Db::Close(QStringLiteral("other"));
+    }
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    QString makeDatabase(const QString &name)
+    {
+        Db::TScopedConnection c(path(name), true);
+        Db::Exec(c.db(), QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)"));
+        Db::Exec(c.db(), QStringLiteral("INSERT INTO t (v) VALUES ('one')"));
+        return path(name);
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(DatabaseFile, AMissingDamagedOrEmptyFileGivesAClearError)
+{
+    struct TCase
+    {
+        const char *name;
+        QByteArray bytes; // empty name: no file at all
+        QString message;
+    };
+    QByteArray garbage(8192, '\0');
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 7919) & 0xff);
+    QByteArray truncatedHeader("SQLite format 3");
+    const TCase cases[] = {
+        {"missing.db", QByteArray(), QStringLiteral(u"数据库文件不存在：")},
+        {"garbage.db", garbage, QStringLiteral(u"数据库文件打不开：")},
+        {"header.db", truncatedHeader, QStringLiteral(u"数据库文件打不开：")},
+        {"empty.db", QByteArray(""), QStringLiteral(u"数据库文件是空的（已损坏）：")},
+    };
+    for (const TCase &c : cases) {
+        const QString file = path(QString::fromLatin1(c.name));
+        if (!c.bytes.isNull()) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        try {
+            Db::Open(QStringLiteral("main"), file);
+            ADD_FAILURE() << c.name << " opened";
+        } catch (const TBidError &e) {
+            EXPECT_TRUE(e.message().startsWith(c.message)) << c.name << ": " << qPrintable(e.message());
+            EXPECT_TRUE(e.message().contains(file)) << qPrintable(e.message());
+        }
+        EXPECT_FALSE(QSqlDatabase::contains(QStringLiteral("main"))) << "no connection is left behind";
+        if (!c.bytes.isNull()) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), c.bytes) << c.name << " was changed";
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(file)) << "opening never creates a file";
+        }
+    }
+}
+
+TEST_F(DatabaseFile, AWriteTransactionRollsBackWhenItsWorkFails)
+{
+    const QSqlDatabase db = Db::Open(QStringLiteral("main"), makeDatabase(QStringLiteral("a.db")));
+    try {
+        Db::TWriteTransaction transaction(db);
+        Db::Exec(db, QStringLiteral("INSERT INTO t (v) VALUES ('two')"));
+        Db::Exec(db, QStringLiteral("INSERT INTO t (id, v) VALUES (1, 'duplicate key')"));
+        transaction.commit();
+        ADD_FAILURE() << "the duplicate key was accepted";
+    } catch (const TBidError &) {
+    }
+    EXPECT_EQ(Db::Scalar(db, QStringLiteral("SELECT count(*) FROM t")).toInt(), 1);
+    EXPECT_TRUE(db.driver()->hasFeature(QSqlDriver::Transactions));
+
+    {
+        Db::TWriteTransaction transaction(db);
+        Db::Exec(db, QStringLiteral("INSERT INTO t (v) VALUES ('two')"));
+        transaction.commit();
+    }
+    EXPECT_EQ(Db::Scalar(db, QStringLiteral("SELECT count(*) FROM t")).toInt(), 2);
+}
+
+TEST_F(DatabaseFile, AWriteTransactionHoldsTheWriteLockFromItsStart)
+{
+    const QString file = makeDatabase(QStringLiteral("a.db"));
+    const QSqlDatabase db = Db::Open(QStringLiteral("main"), file);
+    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+    other.setDatabaseName(file);
+    other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+    ASSERT_TRUE(other.open());
+
+    Db::TWriteTransaction transaction(db); // nothing written yet
+    EXPECT_THROW(Db::Exec(other, QStringLiteral("BEGIN IMMEDIATE")), TBidError);
+    // Readers go on meanwhile (write-ahead log).
+    EXPECT_EQ(Db::Scalar(other, QStringLiteral("SELECT count(*) FROM t")).toInt(), 1);
+    transaction.commit();
+    EXPECT_NO_THROW(Db::Exec(other, QStringLiteral("BEGIN IMMEDIATE")));
+    Db::Exec(other, QStringLiteral("ROLLBACK"));
+    other = QSqlDatabase();
+}
+
+} // namespace
