@@ -1,0 +1,298 @@
+#include "DocxDocument.h"
+
+#include "StoryReader.h"
+#include "StoryWriter.h"
+#include "StyleSheet.h"
+#include "WordError.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+std::atomic<quint64> g_serial{1};
+const char *RelBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+}
+
+const QString TDocxDocument::DocumentContentType =
+    QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml");
+const QString TDocxDocument::TemplateContentType =
+    QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml");
+
+QString TDocxDocument::relType(const char *suffix) { return QString::fromLatin1(RelBase) + QString::fromLatin1(suffix); }
+
+TDocxDocument::TDocxDocument() : m_serial(g_serial++) {}
+
+TDocxDocument::~TDocxDocument()
+{
+    if (m_main)
+        m_main->killAnchors();
+    for (auto &h : m_headerFooters)
+        h.second->killAnchors();
+}
+
+void TDocxDocument::load(QIODevice *device)
+{
+    m_package.read(device);
+    loadBytes(QByteArray()); // the package is read; build the model
+}
+
+void TDocxDocument::loadBytes(const QByteArray &bytes)
+{
+    if (!bytes.isEmpty())
+        m_package.readBytes(bytes);
+    m_mainPart = m_package.mainDocumentPart();
+    if (m_mainPart.isEmpty() || !m_package.hasPart(m_mainPart))
+        throw TDocxFormatError(QStringLiteral(u"文档中没有Word正文部件，可能不是Word文档。"));
+    const QString type = m_package.contentType(m_mainPart);
+    if (!type.contains(u"wordprocessingml") && !type.contains(u"ms-word"))
+        throw TDocxFormatError(QStringLiteral(u"这不是Word文档（%1）。").arg(type));
+    m_mainRels = m_package.relationships(m_mainPart);
+
+    m_main = std::make_unique<TStory>(this, TStory::Main, m_mainPart);
+    StoryReader::read(*m_main, m_package.part(m_mainPart), m_store);
+
+    for (const TOpcRelationship &r : m_mainRels.items()) {
+        const bool header = r.type.endsWith(u"/header");
+        if (r.external || (!header && !r.type.endsWith(u"/footer")))
+            continue;
+        const QString part = TOpcPackage::resolveTarget(m_mainPart, r.target);
+        if (!m_package.hasPart(part))
+            continue;
+        auto story = std::make_unique<TStory>(this, header ? TStory::Header : TStory::Footer, part);
+        StoryReader::read(*story, m_package.part(part), m_store);
+        m_headerFooters[r.id] = std::move(story);
+    }
+    m_styles = std::make_unique<TStyleSheet>(this);
+    loadXmlPart(m_styles->part(), "styles");
+    loadXmlPart(m_numbering, "numbering");
+    loadXmlPart(m_settings, "settings");
+    m_modified = false;
+}
+
+void TDocxDocument::loadXmlPart(TXmlPart &part, const char *relSuffix)
+{
+    const TOpcRelationship *r = m_mainRels.byType(QString::fromLatin1(relSuffix));
+    if (!r || r->external)
+        return;
+    const QString name = TOpcPackage::resolveTarget(m_mainPart, r->target);
+    if (m_package.hasPart(name))
+        part.parse(name, m_package.part(name));
+}
+
+QString TDocxDocument::ensureXmlPart(TXmlPart &part, const char *relSuffix, const QString &name,
+                                     const QString &contentType, const QByteArray &initial)
+{
+    if (!part.isNull())
+        return part.name();
+    const QString partName = m_package.uniquePartName(name);
+    m_package.setPart(partName, initial);
+    m_package.setOverride(partName, contentType);
+    addMainRel(relType(relSuffix), TOpcPackage::relativeTarget(m_mainPart, partName));
+    part.parse(partName, initial);
+    part.dirty = true;
+    return partName;
+}
+
+TStyleSheet &TDocxDocument::styles()
+{
+    if (m_styles->part().isNull()) {
+        ensureXmlPart(m_styles->part(), "styles", QStringLiteral("word/styles.xml"),
+                      QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"),
+                      QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                                        "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"/>"));
+    }
+    return *m_styles;
+}
+
+TXmlPart &TDocxDocument::numbering(bool create)
+{
+    if (create && m_numbering.isNull())
+        ensureXmlPart(m_numbering, "numbering", QStringLiteral("word/numbering.xml"),
+                      QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml"),
+                      QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                                        "<w:numbering xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"/>"));
+    return m_numbering;
+}
+
+TXmlPart &TDocxDocument::settings()
+{
+    if (m_settings.isNull())
+        ensureXmlPart(m_settings, "settings", QStringLiteral("word/settings.xml"),
+                      QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml"),
+                      QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                                        "<w:settings xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"/>"));
+    return m_settings;
+}
+
+bool TDocxDocument::isTemplate() const
+{
+    return m_package.contentType(m_mainPart).contains(u"template");
+}
+
+TStory *TDocxDocument::headerFooter(const QString &relId)
+{
+    const auto it = m_headerFooters.find(relId);
+    return it == m_headerFooters.end() ? nullptr : it->second.get();
+}
+
+QList<TStory *> TDocxDocument::headerFooterStories()
+{
+    QList<TStory *> out;
+    for (auto &h : m_headerFooters)
+        out.append(h.second.get());
+    return out;
+}
+
+QString TDocxDocument::addMainRel(const QString &type, const QString &target, bool external)
+{
+    m_relsDirty = true;
+    setModified();
+    return m_mainRels.add(type, target, external);
+}
+
+TOpcRelationships TDocxDocument::relsOf(const QString &part) const
+{
+    return part == m_mainPart ? m_mainRels : m_package.relationships(part);
+}
+
+void TDocxDocument::setRelsOf(const QString &part, const TOpcRelationships &rels)
+{
+    if (part == m_mainPart) {
+        m_mainRels = rels;
+        m_relsDirty = true;
+    } else {
+        m_package.setRelationships(part, rels);
+    }
+    setModified();
+}
+
+QString TDocxDocument::addHeaderFooter(bool header)
+{
+    const QString kind = header ? QStringLiteral("header") : QStringLiteral("footer");
+    const QString part = m_package.uniquePartName(QStringLiteral("word/%11.xml").arg(kind));
+    const QByteArray xml = header
+        ? QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:hdr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:p/></w:hdr>")
+        : QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:ftr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:p/></w:ftr>");
+    m_package.setPart(part, xml);
+    m_package.setOverride(part, QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.%1+xml").arg(kind));
+    const QString id = addMainRel(relType(header ? "header" : "footer"), TOpcPackage::relativeTarget(m_mainPart, part));
+    auto story = std::make_unique<TStory>(this, header ? TStory::Header : TStory::Footer, part);
+    StoryReader::read(*story, xml, m_store);
+    m_headerFooters[id] = std::move(story);
+    return id;
+}
+
+QString TDocxDocument::copyHeaderFooter(const QString &sourceRelId, bool header)
+{
+    TStory *source = headerFooter(sourceRelId);
+    const QString id = addHeaderFooter(header);
+    if (!source)
+        return id;
+    TStory *target = headerFooter(id);
+    // Same package: the copy's XML and relationships are the source's.
+    const QByteArray xml = StoryWriter::write(*source);
+    target->blocks.clear();
+    target->killAnchors();
+    auto fresh = std::make_unique<TStory>(this, target->kind(), target->partName());
+    StoryReader::read(*fresh, xml, m_store);
+    m_headerFooters[id] = std::move(fresh);
+    const TOpcRelationships rels = m_package.relationships(source->partName());
+    if (!rels.isEmpty())
+        m_package.setRelationships(m_headerFooters[id]->partName(), rels);
+    return id;
+}
+
+void TDocxDocument::releaseHeaderFooter(const QString &relId)
+{
+    // Still referenced by some section?
+    auto referenced = [&](pugi::xml_node sectPr) {
+        for (pugi::xml_node r = sectPr.first_child(); r; r = r.next_sibling())
+            if ((!strcmp(r.name(), "w:headerReference") || !strcmp(r.name(), "w:footerReference"))
+                && QString::fromUtf8(r.attribute("r:id").value()) == relId)
+                return true;
+        return false;
+    };
+    if (m_main->finalSectPr && referenced(m_main->finalSectPr))
+        return;
+    for (const TSpan &s : m_main->spans())
+        if (s.para && s.para->endsSection() && referenced(s.para->sectPr()))
+            return;
+    auto it = m_headerFooters.find(relId);
+    if (it == m_headerFooters.end())
+        return;
+    const QString part = it->second->partName();
+    it->second->killAnchors();
+    m_headerFooters.erase(it);
+    m_package.removePart(part);
+    m_package.removePart(TOpcPackage::relsPartName(part));
+    m_package.removeOverride(part);
+    m_mainRels.remove(relId);
+    m_relsDirty = true;
+    setModified();
+}
+
+QString TDocxDocument::addMedia(const QByteArray &bytes, const QString &extension, const QString &sourcePart)
+{
+    const QString ext = extension.toLower();
+    // The same picture is stored once.
+    QString part;
+    for (const QString &name : m_package.partNames())
+        if (name.startsWith(u"word/media/", Qt::CaseInsensitive) && name.endsWith(u'.' + ext, Qt::CaseInsensitive)
+            && m_package.part(name) == bytes) {
+            part = name;
+            break;
+        }
+    if (part.isEmpty()) {
+        part = m_package.uniquePartName(QStringLiteral("word/media/image1.") + ext);
+        m_package.setPart(part, bytes);
+    }
+    static const QList<QPair<QString, QString>> types = {
+        {QStringLiteral("png"), QStringLiteral("image/png")},     {QStringLiteral("jpg"), QStringLiteral("image/jpeg")},
+        {QStringLiteral("jpeg"), QStringLiteral("image/jpeg")},   {QStringLiteral("gif"), QStringLiteral("image/gif")},
+        {QStringLiteral("bmp"), QStringLiteral("image/bmp")},     {QStringLiteral("wmf"), QStringLiteral("image/x-wmf")},
+        {QStringLiteral("emf"), QStringLiteral("image/x-emf")},   {QStringLiteral("tif"), QStringLiteral("image/tiff")},
+        {QStringLiteral("tiff"), QStringLiteral("image/tiff")},   {QStringLiteral("svg"), QStringLiteral("image/svg+xml")}};
+    for (const auto &t : types)
+        if (t.first == ext)
+            m_package.ensureDefault(ext, t.second);
+    TOpcRelationships rels = relsOf(sourcePart);
+    const QString target = TOpcPackage::relativeTarget(sourcePart, part);
+    for (const TOpcRelationship &r : rels.items())
+        if (r.type.endsWith(u"/image") && !r.external && TOpcPackage::resolveTarget(sourcePart, r.target) == part)
+            return r.id;
+    const QString id = rels.add(relType("image"), target);
+    setRelsOf(sourcePart, rels);
+    return id;
+}
+
+QByteArray TDocxDocument::saveBytes(bool asTemplate)
+{
+    int drawingId = 1;
+    StoryWriter::TOptions options;
+    options.nextDrawingId = &drawingId;
+    m_package.setPart(m_mainPart, StoryWriter::write(*m_main, options));
+    for (auto &h : m_headerFooters)
+        m_package.setPart(h.second->partName(), StoryWriter::write(*h.second, options));
+    if (m_styles && !m_styles->part().isNull() && m_styles->part().dirty)
+        m_package.setPart(m_styles->part().name(), m_styles->part().serialize());
+    if (!m_numbering.isNull() && m_numbering.dirty)
+        m_package.setPart(m_numbering.name(), m_numbering.serialize());
+    if (!m_settings.isNull() && m_settings.dirty)
+        m_package.setPart(m_settings.name(), m_settings.serialize());
+    if (m_relsDirty)
+        m_package.setRelationships(m_mainPart, m_mainRels);
+    const QString type = m_package.contentType(m_mainPart);
+    if (type.isEmpty() || type == DocumentContentType || type == TemplateContentType)
+        m_package.setOverride(m_mainPart, asTemplate ? TemplateContentType : DocumentContentType);
+    return m_package.toBytes();
+}
+
+void TDocxDocument::save(QIODevice *device, bool asTemplate)
+{
+    const QByteArray bytes = saveBytes(asTemplate);
+    if (!device || device->write(bytes) != bytes.size())
+        throw TWordError(QStringLiteral(u"写入文档失败：%1").arg(device ? device->errorString() : QString()));
+}

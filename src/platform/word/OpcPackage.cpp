@@ -1,0 +1,522 @@
+#include "OpcPackage.h"
+
+#include "WordError.h"
+
+#include <QIODevice>
+#include <QSet>
+
+#include <pugixml.hpp>
+#include <zip.h>
+
+#include <cstring>
+
+namespace {
+
+const char *ContentTypesName = "[Content_Types].xml";
+
+QString str(const char *s) { return QString::fromUtf8(s); }
+
+const char *localName(const char *name)
+{
+    const char *colon = std::strrchr(name, ':');
+    return colon ? colon + 1 : name;
+}
+
+[[noreturn]] void fail(const QString &detail)
+{
+    throw TDocxFormatError(QStringLiteral(u"文档已损坏或不是Word文档（%1）。").arg(detail));
+}
+
+bool storedUncompressed(const QString &name)
+{
+    const QString n = name.toLower();
+    return n.endsWith(u".png") || n.endsWith(u".jpg") || n.endsWith(u".jpeg") || n.endsWith(u".gif")
+        || n.endsWith(u".zip") || n.endsWith(u".xlsx") || n.endsWith(u".docx");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Relationships
+
+TOpcRelationships TOpcRelationships::parse(const QByteArray &xml)
+{
+    TOpcRelationships rels;
+    pugi::xml_document doc;
+    if (!doc.load_buffer(xml.constData(), size_t(xml.size())))
+        fail(QStringLiteral(u"关系部件无法读取"));
+    for (pugi::xml_node n = doc.document_element().first_child(); n; n = n.next_sibling()) {
+        if (std::strcmp(localName(n.name()), "Relationship") != 0)
+            continue;
+        TOpcRelationship r;
+        r.id = str(n.attribute("Id").value());
+        r.type = str(n.attribute("Type").value());
+        r.target = str(n.attribute("Target").value());
+        r.external = QString::fromUtf8(n.attribute("TargetMode").value()).compare(u"External", Qt::CaseInsensitive) == 0;
+        if (!r.id.isEmpty())
+            rels.m_items.append(r);
+    }
+    return rels;
+}
+
+QByteArray TOpcRelationships::serialize() const
+{
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("Relationships");
+    root.append_attribute("xmlns") = "http://schemas.openxmlformats.org/package/2006/relationships";
+    for (const TOpcRelationship &r : m_items) {
+        pugi::xml_node n = root.append_child("Relationship");
+        n.append_attribute("Id") = r.id.toUtf8().constData();
+        n.append_attribute("Type") = r.type.toUtf8().constData();
+        n.append_attribute("Target") = r.target.toUtf8().constData();
+        if (r.external)
+            n.append_attribute("TargetMode") = "External";
+    }
+    struct W : pugi::xml_writer {
+        QByteArray out;
+        void write(const void *data, size_t size) override { out.append(static_cast<const char *>(data), qsizetype(size)); }
+    } w;
+    w.out = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n");
+    doc.save(w, "", pugi::format_raw | pugi::format_no_declaration);
+    return w.out;
+}
+
+const TOpcRelationship *TOpcRelationships::byId(const QString &id) const
+{
+    for (const TOpcRelationship &r : m_items)
+        if (r.id == id)
+            return &r;
+    return nullptr;
+}
+
+const TOpcRelationship *TOpcRelationships::byType(const QString &typeSuffix) const
+{
+    const QString suffix = u'/' + typeSuffix;
+    for (const TOpcRelationship &r : m_items)
+        if (r.type.endsWith(suffix))
+            return &r;
+    return nullptr;
+}
+
+QList<TOpcRelationship> TOpcRelationships::allByType(const QString &typeSuffix) const
+{
+    QList<TOpcRelationship> out;
+    const QString suffix = u'/' + typeSuffix;
+    for (const TOpcRelationship &r : m_items)
+        if (r.type.endsWith(suffix))
+            out.append(r);
+    return out;
+}
+
+QString TOpcRelationships::add(const QString &type, const QString &target, bool external)
+{
+    QSet<QString> used;
+    for (const TOpcRelationship &r : m_items)
+        used.insert(r.id);
+    int n = int(m_items.size()) + 1;
+    QString id;
+    do {
+        id = QStringLiteral("rId%1").arg(n++);
+    } while (used.contains(id));
+    m_items.append({id, type, target, external});
+    return id;
+}
+
+void TOpcRelationships::remove(const QString &id)
+{
+    m_items.removeIf([&](const TOpcRelationship &r) { return r.id == id; });
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+void TOpcPackage::read(QIODevice *device)
+{
+    if (!device || !device->isReadable())
+        throw TDocxFormatError(QStringLiteral(u"无法读取文档。"));
+    QByteArray bytes;
+    if (!device->isSequential() && device->size() > MaxPackageBytes)
+        throw TDocxFormatError(QStringLiteral(u"文档太大，无法打开。"));
+    char buffer[65536];
+    for (;;) {
+        const qint64 got = device->read(buffer, sizeof buffer);
+        if (got < 0)
+            throw TDocxFormatError(QStringLiteral(u"读取文档时出错：%1").arg(device->errorString()));
+        if (got == 0)
+            break;
+        if (bytes.size() + got > MaxPackageBytes)
+            throw TDocxFormatError(QStringLiteral(u"文档太大，无法打开。"));
+        bytes.append(buffer, qsizetype(got));
+    }
+    readBytes(bytes);
+}
+
+void TOpcPackage::readBytes(const QByteArray &bytes)
+{
+    m_order.clear();
+    m_parts.clear();
+    m_names.clear();
+    m_defaults.clear();
+    m_overrides.clear();
+
+    if (bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+        if (bytes.contains(QByteArrayView("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e", 31)))
+            throw TDocxFormatError(QStringLiteral(u"文档已设置打开密码，无法直接打开。"));
+        throw TDocxFormatError(QStringLiteral(u"这是旧版Word格式(.doc)的文档，需要先转换为DOCX格式。"));
+    }
+    if (!bytes.startsWith("PK"))
+        fail(QStringLiteral(u"不是ZIP压缩包"));
+
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+    if (!source)
+        fail(QStringLiteral(u"内存不足"));
+    zip_t *archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (!archive) {
+        zip_source_free(source);
+        const QString why = str(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        fail(QStringLiteral(u"ZIP目录无法读取：%1").arg(why));
+    }
+    struct Closer {
+        zip_t *a;
+        ~Closer() { zip_discard(a); }
+    } closer{archive};
+
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    if (count > MaxParts)
+        fail(QStringLiteral(u"部件数量过多"));
+    qint64 total = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+            fail(QStringLiteral(u"ZIP条目无法读取"));
+        QString name = str(st.name);
+        if (name.endsWith(u'/'))
+            continue;
+        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+            fail(QStringLiteral(u"ZIP条目已加密"));
+        const qint64 declared = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : -1;
+        const qint64 compressed = (st.valid & ZIP_STAT_COMP_SIZE) ? qint64(st.comp_size) : -1;
+        if (declared < 0 || declared > MaxPartBytes)
+            fail(QStringLiteral(u"部件 %1 过大").arg(name));
+        if (declared > RatioFreeBytes && compressed >= 0 && declared > MaxRatio * qMax<qint64>(compressed, 1))
+            fail(QStringLiteral(u"部件 %1 的压缩比异常").arg(name));
+        total += declared;
+        if (total > MaxTotalBytes)
+            fail(QStringLiteral(u"解压后的总大小超出限制"));
+        if (name.startsWith(u'/'))
+            name.remove(0, 1);
+        if (m_parts.count(key(name)))
+            continue; // a duplicate entry: the first one counts
+
+        zip_file_t *file = zip_fopen_index(archive, zip_uint64_t(i), 0);
+        if (!file)
+            fail(QStringLiteral(u"部件 %1 无法解压：%2").arg(name, str(zip_strerror(archive))));
+        QByteArray data;
+        data.resize(qsizetype(declared));
+        qint64 got = 0;
+        bool bad = false;
+        while (got < declared) {
+            const zip_int64_t n = zip_fread(file, data.data() + got, zip_uint64_t(declared - got));
+            if (n < 0) { bad = true; break; }
+            if (n == 0) break;
+            got += n;
+        }
+        char extra;
+        if (!bad && got == declared && zip_fread(file, &extra, 1) != 0)
+            bad = true; // more data than the directory declares, or a check failed
+        const QString why = bad ? str(zip_file_strerror(file)) : QString();
+        zip_fclose(file);
+        if (bad || got != declared)
+            fail(QStringLiteral(u"部件 %1 解压失败%2").arg(name, why.isEmpty() ? QString() : u"：" + why));
+        m_order.append(name);
+        m_names[key(name)] = name;
+        m_parts[key(name)] = data;
+    }
+
+    if (!hasPart(str(ContentTypesName)))
+        fail(QStringLiteral(u"缺少[Content_Types].xml"));
+    parseContentTypes();
+    removePart(str(ContentTypesName));
+}
+
+void TOpcPackage::parseContentTypes()
+{
+    const QByteArray xml = part(str(ContentTypesName));
+    pugi::xml_document doc;
+    if (!doc.load_buffer(xml.constData(), size_t(xml.size())))
+        fail(QStringLiteral(u"[Content_Types].xml无法读取"));
+    for (pugi::xml_node n = doc.document_element().first_child(); n; n = n.next_sibling()) {
+        const char *local = localName(n.name());
+        if (std::strcmp(local, "Default") == 0)
+            m_defaults.append({str(n.attribute("Extension").value()).toLower(), str(n.attribute("ContentType").value())});
+        else if (std::strcmp(local, "Override") == 0) {
+            QString p = str(n.attribute("PartName").value());
+            if (p.startsWith(u'/'))
+                p.remove(0, 1);
+            m_overrides.append({p, str(n.attribute("ContentType").value())});
+        }
+    }
+}
+
+QByteArray TOpcPackage::serializeContentTypes() const
+{
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("Types");
+    root.append_attribute("xmlns") = "http://schemas.openxmlformats.org/package/2006/content-types";
+    for (const auto &d : m_defaults) {
+        pugi::xml_node n = root.append_child("Default");
+        n.append_attribute("Extension") = d.first.toUtf8().constData();
+        n.append_attribute("ContentType") = d.second.toUtf8().constData();
+    }
+    for (const auto &o : m_overrides) {
+        if (!hasPart(o.first))
+            continue; // an override for a part that is gone
+        pugi::xml_node n = root.append_child("Override");
+        n.append_attribute("PartName") = (u'/' + o.first).toUtf8().constData();
+        n.append_attribute("ContentType") = o.second.toUtf8().constData();
+    }
+    struct W : pugi::xml_writer {
+        QByteArray out;
+        void write(const void *data, size_t size) override { out.append(static_cast<const char *>(data), qsizetype(size)); }
+    } w;
+    w.out = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n");
+    doc.save(w, "", pugi::format_raw | pugi::format_no_declaration);
+    return w.out;
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+QByteArray TOpcPackage::toBytes() const
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (!buffer)
+        throw TWordError(QStringLiteral(u"保存文档时内存不足。"));
+    zip_t *archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    if (!archive) {
+        zip_source_free(buffer);
+        throw TWordError(QStringLiteral(u"保存文档时无法建立压缩包。"));
+    }
+    zip_source_keep(buffer);
+
+    const QByteArray contentTypes = serializeContentTypes();
+    QList<QPair<QString, const QByteArray *>> entries;
+    entries.append({str(ContentTypesName), &contentTypes});
+    const QString rootRels = QStringLiteral("_rels/.rels");
+    if (hasPart(rootRels))
+        entries.append({m_names.at(key(rootRels)), &m_parts.at(key(rootRels))});
+    for (const QString &name : m_order)
+        if (key(name) != key(rootRels))
+            entries.append({name, &m_parts.at(key(name))});
+
+    bool ok = true;
+    for (const auto &e : entries) {
+        zip_source_t *s = zip_source_buffer(archive, e.second->constData(), zip_uint64_t(e.second->size()), 0);
+        const QByteArray name = e.first.toUtf8();
+        const zip_int64_t index = s ? zip_file_add(archive, name.constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+        if (index < 0) {
+            if (s)
+                zip_source_free(s);
+            ok = false;
+            break;
+        }
+        zip_set_file_compression(archive, zip_uint64_t(index), storedUncompressed(e.first) ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 6);
+        zip_file_set_mtime(archive, zip_uint64_t(index), 315532800 + 86400 * 3650, 0);
+    }
+    const bool closed = ok && zip_close(archive) == 0;
+    if (!closed) {
+        zip_discard(archive);
+        zip_source_free(buffer);
+        throw TWordError(QStringLiteral(u"保存文档时压缩失败。"));
+    }
+
+    QByteArray out;
+    if (zip_source_open(buffer) == 0) {
+        zip_source_seek(buffer, 0, SEEK_END);
+        const zip_int64_t size = zip_source_tell(buffer);
+        zip_source_seek(buffer, 0, SEEK_SET);
+        out.resize(qsizetype(size));
+        const zip_int64_t got = zip_source_read(buffer, out.data(), zip_uint64_t(size));
+        zip_source_close(buffer);
+        if (got != size)
+            out.clear();
+    }
+    zip_source_free(buffer);
+    if (out.isEmpty())
+        throw TWordError(QStringLiteral(u"保存文档时压缩失败。"));
+    return out;
+}
+
+void TOpcPackage::write(QIODevice *device) const
+{
+    const QByteArray bytes = toBytes();
+    if (!device || device->write(bytes) != bytes.size())
+        throw TWordError(QStringLiteral(u"写入文档失败：%1").arg(device ? device->errorString() : QString()));
+}
+
+// ---------------------------------------------------------------------------
+// Parts
+
+bool TOpcPackage::hasPart(const QString &name) const { return m_parts.count(key(name)) > 0; }
+
+QByteArray TOpcPackage::part(const QString &name) const
+{
+    const auto it = m_parts.find(key(name));
+    return it == m_parts.end() ? QByteArray() : it->second;
+}
+
+void TOpcPackage::setPart(const QString &name, const QByteArray &bytes)
+{
+    const QString k = key(name);
+    if (!m_parts.count(k)) {
+        m_order.append(name);
+        m_names[k] = name;
+    }
+    m_parts[k] = bytes;
+}
+
+void TOpcPackage::removePart(const QString &name)
+{
+    const QString k = key(name);
+    if (!m_parts.erase(k))
+        return;
+    m_names.erase(k);
+    m_order.removeIf([&](const QString &n) { return key(n) == k; });
+}
+
+QString TOpcPackage::uniquePartName(const QString &wanted) const
+{
+    if (!hasPart(wanted))
+        return wanted;
+    const int slash = int(wanted.lastIndexOf(u'/'));
+    const int dot = int(wanted.lastIndexOf(u'.'));
+    QString stem = dot > slash ? wanted.left(dot) : wanted;
+    const QString ext = dot > slash ? wanted.mid(dot) : QString();
+    while (!stem.isEmpty() && stem.back().isDigit())
+        stem.chop(1);
+    for (int n = 1;; ++n) {
+        const QString candidate = stem + QString::number(n) + ext;
+        if (!hasPart(candidate))
+            return candidate;
+    }
+}
+
+QString TOpcPackage::contentType(const QString &partName) const
+{
+    for (const auto &o : m_overrides)
+        if (o.first.compare(partName, Qt::CaseInsensitive) == 0)
+            return o.second;
+    const QString ext = partName.mid(partName.lastIndexOf(u'.') + 1).toLower();
+    for (const auto &d : m_defaults)
+        if (d.first == ext)
+            return d.second;
+    return {};
+}
+
+void TOpcPackage::setOverride(const QString &partName, const QString &contentType)
+{
+    for (auto &o : m_overrides)
+        if (o.first.compare(partName, Qt::CaseInsensitive) == 0) {
+            o.second = contentType;
+            return;
+        }
+    m_overrides.append({partName, contentType});
+}
+
+void TOpcPackage::removeOverride(const QString &partName)
+{
+    m_overrides.removeIf([&](const QPair<QString, QString> &o) { return o.first.compare(partName, Qt::CaseInsensitive) == 0; });
+}
+
+bool TOpcPackage::hasDefault(const QString &extension) const
+{
+    for (const auto &d : m_defaults)
+        if (d.first == extension.toLower())
+            return true;
+    return false;
+}
+
+void TOpcPackage::ensureDefault(const QString &extension, const QString &contentType)
+{
+    if (!hasDefault(extension))
+        m_defaults.append({extension.toLower(), contentType});
+}
+
+// ---------------------------------------------------------------------------
+// Relationships of parts
+
+QString TOpcPackage::relsPartName(const QString &sourcePart)
+{
+    if (sourcePart.isEmpty())
+        return QStringLiteral("_rels/.rels");
+    const int slash = int(sourcePart.lastIndexOf(u'/'));
+    return sourcePart.left(slash + 1) + u"_rels/" + sourcePart.mid(slash + 1) + u".rels";
+}
+
+TOpcRelationships TOpcPackage::relationships(const QString &sourcePart) const
+{
+    const QString name = relsPartName(sourcePart);
+    if (!hasPart(name))
+        return {};
+    return TOpcRelationships::parse(part(name));
+}
+
+void TOpcPackage::setRelationships(const QString &sourcePart, const TOpcRelationships &rels)
+{
+    const QString name = relsPartName(sourcePart);
+    if (rels.isEmpty() && !sourcePart.isEmpty()) {
+        removePart(name);
+        return;
+    }
+    setPart(name, rels.serialize());
+    ensureDefault(QStringLiteral("rels"), QStringLiteral("application/vnd.openxmlformats-package.relationships+xml"));
+}
+
+QString TOpcPackage::resolveTarget(const QString &sourcePart, const QString &target)
+{
+    QString t = target;
+    const int hash = int(t.indexOf(u'#'));
+    if (hash >= 0)
+        t.truncate(hash);
+    QStringList parts;
+    if (!t.startsWith(u'/')) {
+        const int slash = int(sourcePart.lastIndexOf(u'/'));
+        if (slash > 0)
+            parts = sourcePart.left(slash).split(u'/', Qt::SkipEmptyParts);
+    }
+    for (const QString &seg : t.split(u'/', Qt::SkipEmptyParts)) {
+        if (seg == u".")
+            continue;
+        if (seg == u"..") {
+            if (!parts.isEmpty())
+                parts.removeLast();
+            continue;
+        }
+        parts.append(QString(seg).replace(QStringLiteral("%20"), QStringLiteral(" ")));
+    }
+    return parts.join(u'/');
+}
+
+QString TOpcPackage::relativeTarget(const QString &sourcePart, const QString &targetPart)
+{
+    const int slash = int(sourcePart.lastIndexOf(u'/'));
+    const QString folder = slash >= 0 ? sourcePart.left(slash + 1) : QString();
+    if (!folder.isEmpty() && targetPart.startsWith(folder))
+        return targetPart.mid(folder.size());
+    return u'/' + targetPart;
+}
+
+QString TOpcPackage::mainDocumentPart() const
+{
+    const TOpcRelationships rels = relationships(QString());
+    const TOpcRelationship *r = rels.byType(QStringLiteral("officeDocument"));
+    if (!r)
+        return {};
+    return resolveTarget(QString(), r->target);
+}

@@ -1,0 +1,299 @@
+#include "StoryWriter.h"
+
+#include "Story.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool is(pugi::xml_node n, const char *name) { return std::strcmp(n.name(), name) == 0; }
+
+void copyAttributes(pugi::xml_node from, pugi::xml_node to)
+{
+    for (pugi::xml_attribute a = from.first_attribute(); a; a = a.next_attribute())
+        if (std::strncmp(a.name(), "xmlns", 5) != 0)
+            to.append_attribute(a.name()) = a.value();
+}
+
+struct Writer
+{
+    StoryWriter::TOptions options;
+    // Field state across paragraphs: true while in a field's code.
+    std::vector<bool> fields;
+
+    struct Open
+    {
+        pugi::xml_node source;  // the wrapper element read
+        pugi::xml_node content; // where its content goes
+        bool deleted;
+    };
+
+    void renumberDrawings(pugi::xml_node n)
+    {
+        if (!options.nextDrawingId)
+            return;
+        pugi::xml_node cur = n;
+        while (cur) {
+            if (is(cur, "wp:docPr")) {
+                pugi::xml_attribute id = cur.attribute("id");
+                if (!id)
+                    id = cur.append_attribute("id");
+                id.set_value((*options.nextDrawingId)++);
+            }
+            if (cur.first_child()) {
+                cur = cur.first_child();
+                continue;
+            }
+            while (cur && cur != n && !cur.next_sibling())
+                cur = cur.parent();
+            if (!cur || cur == n)
+                break;
+            cur = cur.next_sibling();
+        }
+    }
+
+    pugi::xml_node copy(pugi::xml_node parent, pugi::xml_node node)
+    {
+        pugi::xml_node c = parent.append_copy(node);
+        renumberDrawings(c);
+        return c;
+    }
+
+    void writeText(pugi::xml_node run, const QString &text, bool code, bool deleted)
+    {
+        const char *name = code ? (deleted ? "w:delInstrText" : "w:instrText") : (deleted ? "w:delText" : "w:t");
+        pugi::xml_node t = run.append_child(name);
+        const QByteArray utf8 = text.toUtf8();
+        if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace() || text.contains(QStringLiteral("  "))))
+            t.append_attribute("xml:space") = "preserve";
+        t.append_child(pugi::node_pcdata).set_value(utf8.constData());
+    }
+
+    void writeParagraph(pugi::xml_node parent, TParagraph &p)
+    {
+        pugi::xml_node out = parent.append_child("w:p");
+        if (p.source)
+            copyAttributes(p.source, out);
+        if (p.pPr)
+            copy(out, p.pPr);
+        std::vector<Open> open;
+        auto top = [&]() { return open.empty() ? out : open.back().content; };
+        auto deleted = [&]() {
+            for (const Open &o : open)
+                if (o.deleted)
+                    return true;
+            return false;
+        };
+        pugi::xml_node run;
+        pugi::xml_node runProps;
+        bool haveRun = false;
+        auto flush = [&]() { haveRun = false; };
+        for (const TInline &it : p.items) {
+            switch (it.kind) {
+            case TInlineKind::Marker:
+                flush();
+                copy(top(), it.xml);
+                continue;
+            case TInlineKind::WrapStart: {
+                flush();
+                pugi::xml_node el = top().append_child(it.xml.name());
+                copyAttributes(it.xml, el);
+                for (pugi::xml_node c = it.xml.first_child(); c; c = c.next_sibling())
+                    if (is(c, "w:sdtPr") || is(c, "w:sdtEndPr") || is(c, "w:smartTagPr") || is(c, "w:customXmlPr"))
+                        copy(el, c);
+                pugi::xml_node content = is(it.xml, "w:sdt") ? el.append_child("w:sdtContent") : el;
+                open.push_back({it.xml, content, is(it.xml, "w:del") || is(it.xml, "w:moveFrom")});
+                continue;
+            }
+            case TInlineKind::WrapEnd: {
+                flush();
+                for (size_t i = open.size(); i-- > 0;)
+                    if (open[i].source == it.xml) {
+                        open.resize(i);
+                        break;
+                    }
+                continue;
+            }
+            case TInlineKind::Object:
+                if (it.paraLevel) {
+                    flush();
+                    copy(top(), it.xml);
+                    continue;
+                }
+                break;
+            default:
+                break;
+            }
+            if (!haveRun || runProps != it.rPr) {
+                run = top().append_child("w:r");
+                if (it.rPr)
+                    copy(run, it.rPr);
+                runProps = it.rPr;
+                haveRun = true;
+            }
+            const bool inCode = !fields.empty() && fields.back();
+            switch (it.kind) {
+            case TInlineKind::Text:
+                writeText(run, it.text, inCode, deleted());
+                break;
+            case TInlineKind::Tab:
+                run.append_child("w:tab");
+                break;
+            case TInlineKind::Break:
+                if (it.xml)
+                    copy(run, it.xml);
+                else {
+                    pugi::xml_node br = run.append_child("w:br");
+                    if (it.brk == TBreakKind::Page)
+                        br.append_attribute("w:type") = "page";
+                    else if (it.brk == TBreakKind::Column)
+                        br.append_attribute("w:type") = "column";
+                }
+                break;
+            case TInlineKind::FieldBegin:
+            case TInlineKind::FieldSeparate:
+            case TInlineKind::FieldEnd: {
+                const char *type = it.kind == TInlineKind::FieldBegin ? "begin" : it.kind == TInlineKind::FieldSeparate ? "separate" : "end";
+                if (it.xml && is(it.xml, "w:fldChar")) {
+                    pugi::xml_node f = copy(run, it.xml);
+                    pugi::xml_attribute a = f.attribute("w:fldCharType");
+                    if (!a)
+                        a = f.append_attribute("w:fldCharType");
+                    a.set_value(type);
+                } else {
+                    run.append_child("w:fldChar").append_attribute("w:fldCharType") = type;
+                }
+                if (it.kind == TInlineKind::FieldBegin)
+                    fields.push_back(true);
+                else if (it.kind == TInlineKind::FieldSeparate) {
+                    if (!fields.empty())
+                        fields.back() = false;
+                } else if (!fields.empty())
+                    fields.pop_back();
+                break;
+            }
+            case TInlineKind::Object:
+                copy(run, it.xml);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    void writeTable(pugi::xml_node parent, TTable &t)
+    {
+        pugi::xml_node out = parent.append_child("w:tbl");
+        if (t.source)
+            copyAttributes(t.source, out);
+        if (t.tblPr)
+            copy(out, t.tblPr);
+        else
+            out.append_child("w:tblPr").append_child("w:tblW").append_attribute("w:type") = "auto";
+        if (t.tblGrid)
+            copy(out, t.tblGrid);
+        else {
+            pugi::xml_node g = out.append_child("w:tblGrid");
+            for (int i = t.columnCount(); i > 0; --i)
+                g.append_child("w:gridCol");
+        }
+        for (auto &r : t.rows) {
+            for (pugi::xml_node b : r->before)
+                copy(out, b);
+            pugi::xml_node tr = out.append_child("w:tr");
+            if (r->source)
+                copyAttributes(r->source, tr);
+            if (r->tblPrEx)
+                copy(tr, r->tblPrEx);
+            if (r->trPr)
+                copy(tr, r->trPr);
+            for (auto &c : r->cells) {
+                for (pugi::xml_node b : c->before)
+                    copy(tr, b);
+                pugi::xml_node tc = tr.append_child("w:tc");
+                if (c->source)
+                    copyAttributes(c->source, tc);
+                if (c->tcPr)
+                    copy(tc, c->tcPr);
+                writeBlocks(tc, c->blocks);
+                if (c->blocks.empty() || c->blocks.back()->kind() != TBlock::Paragraph)
+                    tc.append_child("w:p");
+            }
+            for (pugi::xml_node b : r->tail)
+                copy(tr, b);
+        }
+        for (pugi::xml_node b : t.tail)
+            copy(out, b);
+    }
+
+    void writeBlocks(pugi::xml_node parent, TBlockList &blocks)
+    {
+        for (auto &b : blocks) {
+            switch (b->kind()) {
+            case TBlock::Paragraph:
+                writeParagraph(parent, *b->asParagraph());
+                break;
+            case TBlock::Table:
+                writeTable(parent, *b->asTable());
+                break;
+            case TBlock::Wrapper: {
+                TWrapperBlock *w = b->asWrapper();
+                pugi::xml_node el = parent.append_child(w->xml.name());
+                copyAttributes(w->xml, el);
+                for (pugi::xml_node c = w->xml.first_child(); c; c = c.next_sibling())
+                    if (is(c, "w:sdtPr") || is(c, "w:sdtEndPr") || is(c, "w:customXmlPr"))
+                        copy(el, c);
+                writeBlocks(is(w->xml, "w:sdt") ? el.append_child("w:sdtContent") : el, w->blocks);
+                break;
+            }
+            case TBlock::Opaque:
+                copy(parent, static_cast<TOpaqueBlock *>(b.get())->xml);
+                break;
+            }
+        }
+    }
+};
+
+struct ByteWriter : pugi::xml_writer
+{
+    QByteArray out;
+    void write(const void *data, size_t size) override { out.append(static_cast<const char *>(data), qsizetype(size)); }
+};
+
+} // namespace
+
+namespace StoryWriter {
+
+QByteArray write(TStory &story, const TOptions &options)
+{
+    pugi::xml_document doc;
+    Writer w{options, {}};
+    const char *rootName = story.kind() == TStory::Main ? "w:document" : story.kind() == TStory::Header ? "w:hdr" : "w:ftr";
+    pugi::xml_node root = doc.append_child(rootName);
+    if (story.rootSource)
+        copyAttributes(story.rootSource, root);
+    if (story.kind() == TStory::Main) {
+        if (story.rootSource)
+            for (pugi::xml_node c = story.rootSource.first_child(); c; c = c.next_sibling())
+                if (c.type() == pugi::node_element && !is(c, "w:body"))
+                    w.copy(root, c);
+        pugi::xml_node body = root.append_child("w:body");
+        if (story.bodySource)
+            copyAttributes(story.bodySource, body);
+        w.writeBlocks(body, story.blocks);
+        if (story.finalSectPr)
+            w.copy(body, story.finalSectPr);
+    } else {
+        w.writeBlocks(root, story.blocks);
+    }
+    story.ns.declareOn(root);
+    if (!root.attribute("xmlns:w"))
+        root.prepend_attribute("xmlns:w") = TXmlNamespaces::uriOf("w");
+    ByteWriter out;
+    out.out = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n");
+    doc.save(out, "", pugi::format_raw | pugi::format_no_declaration);
+    return out.out;
+}
+
+} // namespace StoryWriter

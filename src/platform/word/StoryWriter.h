@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+
+class TStory;
+
+// Writes a story back as its part's XML: the model's blocks and items with
+// every kept node copied, runs rebuilt from items that share properties.
+namespace StoryWriter {
+
+struct TOptions
+{
+    int *nextDrawingId = nullptr; // renumbers wp:docPr ids so they are unique across the package
+};
+
+QByteArray write(TStory &story, const TOptions &options = {});
+
+} // namespace StoryWriter

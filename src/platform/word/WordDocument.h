@@ -1,0 +1,71 @@
+#pragma once
+
+#include "WordRange.h"
+
+#include <QString>
+
+#include <map>
+#include <memory>
+
+#include <pugixml.hpp>
+
+class TDocxDocument;
+class TWordApplication;
+class TWordSelection;
+class TWordParagraphs;
+class TWordSections;
+class TWordStyles;
+class TWordTables;
+class TWordFields;
+class TWordWords;
+class TWordInlineShapes;
+class TWordPageSetup;
+class QIODevice;
+
+// An open document of the engine's application.
+class TWordDocument : public std::enable_shared_from_this<TWordDocument>
+{
+public:
+    TWordDocument(TWordApplication *application, std::unique_ptr<TDocxDocument> model, const QString &path);
+    ~TWordDocument();
+
+    TWordApplication *Application() const { return m_application; }
+    QString FullName() const { return m_path; }
+    QString Name() const;
+    bool Saved() const;
+    void SetSaved(bool saved);
+    void Save();
+    // Writes the document (atomically) to `path`; ".dotx", ".dot" and ".dto" files are written as templates.
+    void SaveAs(const QString &path);
+    void SaveTo(QIODevice *device, bool asTemplate = false);
+    void Close(int saveChanges = Wd::DoNotSaveChanges);
+    void Activate();
+    bool IsClosed() const { return !m_model; }
+
+    TWordRangePtr Range();
+    TWordRangePtr Range(int start, int end);
+    TWordRangePtr Content() { return Range(); }
+    TWordParagraphs Paragraphs();
+    TWordSections Sections();
+    TWordStyles Styles();
+    TWordTables Tables();
+    TWordFields Fields();
+    TWordWords Words();
+    TWordInlineShapes InlineShapes();
+    TWordPageSetup PageSetup();
+
+    TWordSelection &selection();
+    TDocxDocument &model() const;
+    // Run properties for East Asian text: `rPr` with a Chinese font when none applies.
+    pugi::xml_node eastAsianFormat(TStory &story, int pos, pugi::xml_node rPr, const QString &text);
+
+private:
+    TWordApplication *m_application;
+    std::unique_ptr<TDocxDocument> m_model;
+    QString m_path;
+    std::shared_ptr<TWordSelection> m_selection;
+    bool m_forcedUnsaved = false;
+    std::map<const void *, pugi::xml_node> m_eastAsian;
+};
+
+using TWordDocumentPtr = std::shared_ptr<TWordDocument>;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <string>
+#include <vector>
+
+// pugixml knows no namespaces: element and attribute names are the text as
+// written ("w:p"). The engine therefore rewrites every part it models so that
+// each known namespace has its one canonical prefix (w, r, wp, a, pic, mc, …)
+// whatever prefix the writing program chose, and declares the namespaces again
+// on the root element when it writes the part.
+class TXmlNamespaces
+{
+public:
+    // Canonical prefix of a known namespace URI (transitional or strict), or empty.
+    static const char *canonicalPrefix(const std::string &uri);
+    // Transitional URI of a canonical prefix, or empty.
+    static const char *uriOf(const std::string &prefix);
+
+    // Renames every element and attribute of `doc` to canonical prefixes,
+    // removes the xmlns declarations (remembered here) and rewrites the
+    // prefix lists of mc:Ignorable, mc:ProcessContent, mc:MustUnderstand
+    // and mc:Choice/@Requires. Iterative: deep trees cannot exhaust the stack.
+    void normalize(pugi::xml_document &doc);
+
+    // Declares on `root` every namespace remembered by normalize(), every
+    // namespace whose prefix occurs in the tree under `root`, and makes sure
+    // mc:Ignorable lists the prefixes that a reader may not know.
+    void declareOn(pugi::xml_node root) const;
+
+    void add(const std::string &prefix, const std::string &uri);
+    const std::vector<std::pair<std::string, std::string>> &declarations() const { return m_decls; }
+
+private:
+    std::string prefixFor(const std::string &uri, const std::string &original);
+    std::vector<std::pair<std::string, std::string>> m_decls; // prefix → uri
+    int m_generated = 0;
+};
