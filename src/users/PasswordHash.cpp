@@ -43,7 +43,7 @@ QString storedText(const QVariant &stored)
 QString StoredForm(const QString &password)
 {
     if (password.isEmpty())
-        return {};
+        return QStringLiteral(""); // empty text, never null: the column is NOT NULL
     ensureSodium();
     const QByteArray pw = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];

@@ -13,7 +13,7 @@
 // replaced by a hash at that user's next successful login.
 namespace PasswordHash {
 
-// The stored form of `password`: empty for an empty password, otherwise a new
+// The stored form of `password`: empty text (not null) for an empty password, otherwise a new
 // Argon2id hash string. Raises TBidError when the hash cannot be computed.
 QString StoredForm(const QString &password);
 

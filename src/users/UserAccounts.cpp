@@ -18,6 +18,12 @@ TUserRow readRow(const QSqlQuery &q)
 
 QString duplicateNameMessage() { return QStringLiteral(u"用户名重复!请输入新的用户名."); }
 
+// Text columns get empty text rather than null.
+QString text(const QString &value)
+{
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
 QString checkedName(const QString &name)
 {
     const QString trimmed = name.trimmed();
@@ -101,7 +107,7 @@ int TUserAccounts::AddUser(const QString &name, const QString &remark)
             throw TBidError(duplicateNameMessage());
         const QSqlQuery insert = Db::Exec(
             con, QStringLiteral("INSERT INTO SYS_BidUser (UserName, UserPW, UserSM, IsSys) VALUES (?, '', ?, 0)"),
-            {userName, remark});
+            {userName, text(remark)});
         userId = insert.lastInsertId().toInt();
         if (userId <= 0)
             throw TBidError(QStringLiteral(u"新用户的编号读取失败。"));
@@ -122,7 +128,7 @@ void TUserAccounts::EditUser(int userId, const QString &name, const QString &rem
         if (NameTaken(userName, userId))
             throw TBidError(duplicateNameMessage());
         Db::Exec(con, QStringLiteral("UPDATE SYS_BidUser SET UserName = ?, UserSM = ? WHERE UserID = ?"),
-                 {userName, remark, userId});
+                 {userName, text(remark), userId});
     });
 }
 

@@ -49,6 +49,7 @@ TEST(LegacyPassword, ChinesePasswordsWorkOnTheirGbBytes)
 TEST(PasswordHash, StoredFormIsAnArgon2idHashOrEmpty)
 {
     EXPECT_TRUE(PasswordHash::StoredForm(QString()).isEmpty());
+    EXPECT_FALSE(PasswordHash::StoredForm(QString()).isNull()); // bound as text, never as NULL
     const QString hash = PasswordHash::StoredForm(QStringLiteral(u"密码Ab"));
     EXPECT_TRUE(hash.startsWith(QStringLiteral("$argon2id$")));
     EXPECT_TRUE(PasswordHash::IsHash(hash));

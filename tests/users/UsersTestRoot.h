@@ -4,6 +4,7 @@
 #include "base/BidGlobals.h"
 #include "base/BidSysInfo.h"
 #include "platform/db/Database.h"
+#include "platform/db/InstallationRoot.h"
 
 #include <QDir>
 #include <QSqlDatabase>
@@ -14,34 +15,21 @@
 
 #include <memory>
 
-// A fresh installation root for the user tests: Data/Bid_SysLib.db and
-// Data/Bid_UserLib.db with the administrator "系统管理员" (no password) and
-// his six boxes, the settings object and the library data module installed
-// as the process-wide ones.
+// A fresh installation root for the user tests: the two library databases
+// made from the shipped schemas (the user library starts with the
+// administrator "系统管理员", no password, and his six boxes), with the
+// settings object and the library data module installed as the process-wide ones.
 class TUsersTestRoot
 {
 public:
     TUsersTestRoot()
     {
         EXPECT_TRUE(m_dir.isValid());
-        QDir(m_dir.path()).mkpath(QStringLiteral("Data"));
-        CreateDatabase(m_dir.path() + QStringLiteral("/Data/Bid_SysLib.db"),
-                       {QStringLiteral("CREATE TABLE Res_BoxLX (BoxID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                       "Name TEXT UNIQUE, SM TEXT, Show INTEGER, InOrder INTEGER, "
-                                       "IsSys INTEGER, StructData BLOB)")});
-        CreateDatabase(
-            m_dir.path() + QStringLiteral("/Data/Bid_UserLib.db"),
-            {QStringLiteral("CREATE TABLE SYS_BidUser (UserID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                            "UserName TEXT UNIQUE, UserPW TEXT, UserSM TEXT, IsSys INTEGER, UISet BLOB)"),
-             QStringLiteral("CREATE TABLE Sys_UserBox (UserID INTEGER, BoxID INTEGER, Name TEXT, SM TEXT, "
-                            "Show INTEGER, InOrder INTEGER, IsSys INTEGER, StructData BLOB, "
-                            "PRIMARY KEY (UserID, BoxID), UNIQUE (UserID, Name))"),
-             QStringLiteral(u"INSERT INTO SYS_BidUser (UserName, UserPW, UserSM, IsSys) "
-                            u"VALUES ('系统管理员', '', '系统管理员', 1)"),
-             QStringLiteral(u"INSERT INTO Sys_UserBox VALUES (1, 1, '当前标书箱', '当前标书箱', 1, 1, 1, NULL), "
-                            u"(1, 2, '素材箱', '素材箱', 1, 2, 1, NULL), (1, 3, '回收箱', '回收箱', 1, 3, 1, NULL), "
-                            u"(1, 4, '共享箱', '共享箱', 0, 4, 1, NULL), (1, 5, '存档箱', '存档箱', 0, 5, 1, NULL), "
-                            u"(1, 6, '模板箱', '模板箱', 0, 6, 1, NULL)")});
+        const QString data = m_dir.path() + QStringLiteral("/Data");
+        QDir().mkpath(data);
+        const QString share = qEnvironmentVariable("TENDRIX_SHARE");
+        for (const QString &name : {QStringLiteral("Bid_SysLib"), QStringLiteral("Bid_UserLib")})
+            Db::CreateDatabaseFile(Db::DatabaseFile(data, name), name, share);
         m_info = std::make_unique<TBidSysInfo>(m_dir.path());
         m_data = std::make_unique<TBidData>(*m_info);
         SetBidSysInfo(m_info.get());
@@ -70,22 +58,6 @@ public:
     }
 
 private:
-    static void CreateDatabase(const QString &file, const QStringList &statements)
-    {
-        const QString name = QStringLiteral("users-test-setup");
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(file);
-            EXPECT_TRUE(db.open());
-            for (const QString &statement : statements) {
-                QSqlQuery q(db);
-                EXPECT_TRUE(q.exec(statement)) << statement.toStdString();
-            }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
-
     QTemporaryDir m_dir;
     std::unique_ptr<TBidSysInfo> m_info;
     std::unique_ptr<TBidData> m_data;
