@@ -1,5 +1,7 @@
 #include "AboutTendrixFrm.h"
 
+#include "BidApplication.h"
+
 #include "platform/core/Prompt.h"
 
 #include <QDialogButtonBox>
@@ -14,6 +16,7 @@
 
 TAboutTendrixForm::TAboutTendrixForm(QWidget *parent) : QDialog(parent)
 {
+    InitAppResources();
     setObjectName(QStringLiteral("AboutTendrixForm"));
     setWindowTitle(QStringLiteral(u"关于Tendrix"));
 

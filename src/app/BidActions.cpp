@@ -1,5 +1,7 @@
 #include "BidActions.h"
 
+#include "BidApplication.h"
+
 #include <QAction>
 #include <QFile>
 #include <QIcon>
@@ -80,6 +82,7 @@ const QList<TCommandSpec> &TBidActions::Specs()
 
 TBidActions::TBidActions(QObject *owner)
 {
+    InitAppResources();
     for (const TCommandSpec &spec : Specs()) {
         auto *action = new QAction(spec.caption, owner);
         const QString name = QString::fromLatin1(spec.name);

@@ -7,9 +7,24 @@
 
 #include <QDir>
 #include <QFont>
+#include <QIcon>
+
+// Resources of a static library are registered by hand, at global scope.
+static void initAppResourcesOnce()
+{
+    Q_INIT_RESOURCE(app_resources);
+}
+
+void InitAppResources()
+{
+    static const bool registered = (initAppResourcesOnce(), true);
+    Q_UNUSED(registered);
+}
 
 TBidApplication::TBidApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
+    InitAppResources();
+    setWindowIcon(QIcon(QStringLiteral(":/icons/app/tendrix.svg")));
     setApplicationName(QStringLiteral("Tendrix"));
     setApplicationDisplayName(TBidMainForm::AppTitle());
     setApplicationVersion(QStringLiteral(TENDRIX_VERSION));

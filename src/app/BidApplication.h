@@ -21,3 +21,6 @@ public:
     // the program's folder.
     static QString ShareDir();
 };
+
+// Registers the program's pictures (icons, start picture); safe to call often.
+void InitAppResources();

@@ -1,6 +1,7 @@
 #include "BidMainFrm.h"
 
 #include "BidActions.h"
+#include "BidApplication.h"
 
 #include "platform/core/Prompt.h"
 
@@ -21,6 +22,7 @@ QString TBidMainForm::AppTitle()
 
 TBidMainForm::TBidMainForm(QWidget *parent) : QMainWindow(parent), m_actions(std::make_unique<TBidActions>(this))
 {
+    InitAppResources();
     setObjectName(QStringLiteral("BidMainForm"));
     setWindowTitle(AppTitle());
     if (QFile::exists(QStringLiteral(":/icons/app/tendrix.svg")))

@@ -1,5 +1,7 @@
 #include "BidStartFrm.h"
 
+#include "BidApplication.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QLinearGradient>
@@ -10,6 +12,7 @@
 TBidStartForm::TBidStartForm(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
+    InitAppResources();
     setObjectName(QStringLiteral("BidStartForm"));
     setFixedSize(371, 276);
     if (QScreen *screen = QApplication::primaryScreen())

@@ -13,11 +13,13 @@
 #include "platform/core/BidError.h"
 #include "platform/core/Prompt.h"
 #include "users/BidUserManage.h"
+#include "users/gui/UserDialogsWidgets.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QScreen>
 #include <QUrl>
 
 TBidSystem::TBidSystem(QString root) : m_root(std::move(root)) {}
@@ -61,9 +63,14 @@ bool TBidSystem::Start()
     }
     SetBidData(m_data.get());
 
-    // 5. Login; cancelled: nothing more is started and nothing is saved.
+    // 5. Login, with the start picture behind it; cancelled: nothing more is
+    // started and nothing is saved.
+    m_userDialogs = std::make_unique<TUserDialogsWidgets>([this] { FixDatabases(*m_sysInfo); });
+    m_userDialogs->SetParentWindow(m_startForm.get());
+    SetUserDialogs(m_userDialogs.get());
     if (!BidUserManage().Login())
         return false;
+    m_userDialogs->SetParentWindow(nullptr);
 
     // 6. Paint the start picture again.
     m_startForm->ShowNow();
@@ -85,6 +92,8 @@ bool TBidSystem::Start()
 
     // 13. The start picture goes; the window shows.
     m_startForm.reset();
+    if (QScreen *screen = QApplication::primaryScreen())
+        m_mainForm->setGeometry(screen->availableGeometry()); // also without a window manager
     m_mainForm->showMaximized();
     return true;
 }
@@ -144,18 +153,6 @@ void TBidSystem::Finish()
         m_mainForm->hide();
 }
 
-void TBidSystem::MaintainDatabases()
-{
-    m_data->CloseConnections();
-    try {
-        FixDatabases(*m_sysInfo);
-    } catch (...) {
-        m_data->ReopenConnections();
-        throw;
-    }
-    m_data->ReopenConnections();
-}
-
 void TBidSystem::Shutdown() noexcept
 {
     try {
@@ -165,6 +162,8 @@ void TBidSystem::Shutdown() noexcept
         SetBidSysInfo(nullptr);
         m_sysInfo.reset();
         m_mainForm.reset();
+        SetUserDialogs(nullptr);
+        m_userDialogs.reset();
     } catch (...) {
     }
 }

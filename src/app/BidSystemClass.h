@@ -8,6 +8,7 @@ class TBidData;
 class TBidMainForm;
 class TBidStartForm;
 class TBidSysInfo;
+class TUserDialogsWidgets;
 
 // The top-level object of a run: brings up, in a fixed order, the settings,
 // the library data module, the login, the document engine, the libraries and
@@ -37,12 +38,11 @@ private:
     void CreateMainForm();
     void WireCommands();
     void SaveSystemLibraryOnExit();
-    // "整理数据库.." of the login dialog.
-    void MaintainDatabases();
 
     QString m_root;
     std::unique_ptr<TBidStartForm> m_startForm;
     std::unique_ptr<TBidSysInfo> m_sysInfo;
     std::unique_ptr<TBidData> m_data;
     std::unique_ptr<TBidMainForm> m_mainForm;
+    std::unique_ptr<TUserDialogsWidgets> m_userDialogs;
 };

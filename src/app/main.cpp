@@ -4,7 +4,9 @@
 #include "BidSystemClass.h"
 
 #include "base/BidSysInfo.h"
+#include "platform/core/BidError.h"
 #include "platform/core/Prompt.h"
+#include "platform/db/InstallationRoot.h"
 #include "platform/gui/WidgetPrompt.h"
 
 #include <QDir>
@@ -30,6 +32,17 @@ int main(int argc, char **argv)
             return 0;
         TBidApplication::ShowError(QStringLiteral(u"安装目录不能写入，系统无法启动：") + root);
         return 1;
+    }
+
+    // The first start on an empty root sets it up from the shipped defaults.
+    const QString data = QDir(root).filePath(QStringLiteral("Data"));
+    if (QDir(data).entryList({QStringLiteral("*.db")}, QDir::Files).isEmpty()) {
+        try {
+            Db::SeedInstallationRoot(root, Db::FindShareDir(QCoreApplication::applicationDirPath()));
+        } catch (const TBidError &e) {
+            TBidApplication::ShowError(QStringLiteral(u"系统数据初始化失败：") + e.message());
+            return 1;
+        }
     }
 
     {

@@ -6,6 +6,21 @@
 #include "platform/core/Prompt.h"
 #include "platform/db/Database.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+void TBidData::holdFolder(const QString &folder)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    for (const QString &held : std::as_const(m_heldFolders))
+        if (held == clean)
+            return;
+    if (!QFileInfo(clean).isDir())
+        return; // nothing to hold: opening the file will say what is wrong
+    m_folderLocks.push_back(TDbFolderLock::Shared(clean));
+    m_heldFolders.append(clean);
+}
+
 TBidData::TBidData(const TBidSysInfo &info) : m_info(info)
 {
     OpenConnections(true);
@@ -19,9 +34,12 @@ TBidData::~TBidData()
 void TBidData::OpenConnections(bool warnOnFallback)
 {
     m_userLibFile = m_info.UserLibFile();
+    m_folderLocks.clear();
+    holdFolder(m_info.DataPath());
     const QString configured = m_info.ResLibFileName.isEmpty() ? m_info.DefaultSysLibFile()
                                                                : m_info.ResLibFileName;
     try {
+        holdFolder(QFileInfo(configured).absolutePath());
         Db::Open(SysConnectionName, configured);
         m_sysLibFile = configured;
     } catch (const TBidError &) {
@@ -106,6 +124,8 @@ void TBidData::CloseConnections()
 {
     Db::Close(UserConnectionName);
     Db::Close(SysConnectionName);
+    m_folderLocks.clear();
+    m_heldFolders.clear();
 }
 
 void TBidData::ReopenConnections()

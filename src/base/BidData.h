@@ -6,6 +6,9 @@
 #include <QVariantList>
 
 #include <functional>
+#include <vector>
+
+#include "platform/db/DbFolderLock.h"
 
 class TBidSysInfo;
 
@@ -64,7 +67,12 @@ public:
 
 private:
     void OpenConnections(bool warnOnFallback);
+    void holdFolder(const QString &folder);
 
+    // Held while the libraries are open, so that no other process replaces
+    // their files under them (compaction, upgrade).
+    std::vector<TDbFolderLock> m_folderLocks;
+    QStringList m_heldFolders;
     const TBidSysInfo &m_info;
     QString m_sysLibFile;
     QString m_userLibFile;
