@@ -65,12 +65,15 @@ bool TBidSystem::Start()
 
     // 5. Login, with the start picture behind it; cancelled: nothing more is
     // started and nothing is saved.
-    m_userDialogs = std::make_unique<TUserDialogsWidgets>([this] { FixDatabases(*m_sysInfo); });
-    m_userDialogs->SetParentWindow(m_startForm.get());
-    SetUserDialogs(m_userDialogs.get());
+    if (InstallUserDialogs) {
+        m_userDialogs = std::make_unique<TUserDialogsWidgets>([this] { FixDatabases(*m_sysInfo); });
+        m_userDialogs->SetParentWindow(m_startForm.get());
+        SetUserDialogs(m_userDialogs.get());
+    }
     if (!BidUserManage().Login())
         return false;
-    m_userDialogs->SetParentWindow(nullptr);
+    if (m_userDialogs)
+        m_userDialogs->SetParentWindow(nullptr);
 
     // 6. Paint the start picture again.
     m_startForm->ShowNow();
@@ -162,8 +165,10 @@ void TBidSystem::Shutdown() noexcept
         SetBidSysInfo(nullptr);
         m_sysInfo.reset();
         m_mainForm.reset();
-        SetUserDialogs(nullptr);
-        m_userDialogs.reset();
+        if (m_userDialogs) {
+            SetUserDialogs(nullptr);
+            m_userDialogs.reset();
+        }
     } catch (...) {
     }
 }

@@ -31,6 +31,9 @@ public:
     // Frees the run's objects in their fixed order; never raises.
     void Shutdown() noexcept;
 
+    // Off in tests that install their own scripted user dialogs.
+    bool InstallUserDialogs = true;
+
     TBidMainForm *MainForm() const { return m_mainForm.get(); }
     TBidSysInfo *SysInfo() const { return m_sysInfo.get(); }
 
