@@ -15,7 +15,7 @@ PACKAGES=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # headless display, fonts, outside readers of our documents
-  xvfb xauth fonts-noto-cjk poppler-utils python3-docx python3-openpyxl
+  xvfb xauth fonts-noto-cjk poppler-utils python3-docx python3-openpyxl libreoffice-writer-nogui
   # looking at the program headless: screenshots and scripted input
   x11-apps xdotool imagemagick
 )

@@ -21,6 +21,14 @@ struct Writer
     StoryWriter::TOptions options;
     // Field state across paragraphs: true while in a field's code.
     std::vector<bool> fields;
+    pugi::xml_node lastParagraph;
+
+    void closeFields()
+    {
+        for (; !fields.empty(); fields.pop_back())
+            if (lastParagraph)
+                lastParagraph.append_child("w:r").append_child("w:fldChar").append_attribute("w:fldCharType") = "end";
+    }
 
     struct Open
     {
@@ -89,7 +97,13 @@ struct Writer
         pugi::xml_node runProps;
         bool haveRun = false;
         auto flush = [&]() { haveRun = false; };
+        lastParagraph = out;
         for (const TInline &it : p.items) {
+            // Field characters stay balanced whatever edits left behind.
+            if ((it.kind == TInlineKind::FieldSeparate || it.kind == TInlineKind::FieldEnd) && fields.empty())
+                continue;
+            if (it.kind == TInlineKind::FieldSeparate && !fields.back())
+                continue;
             switch (it.kind) {
             case TInlineKind::Marker:
                 flush();
@@ -268,7 +282,7 @@ namespace StoryWriter {
 QByteArray write(TStory &story, const TOptions &options)
 {
     pugi::xml_document doc;
-    Writer w{options, {}};
+    Writer w{options, {}, {}};
     const char *rootName = story.kind() == TStory::Main ? "w:document" : story.kind() == TStory::Header ? "w:hdr" : "w:ftr";
     pugi::xml_node root = doc.append_child(rootName);
     if (story.rootSource)
@@ -282,10 +296,12 @@ QByteArray write(TStory &story, const TOptions &options)
         if (story.bodySource)
             copyAttributes(story.bodySource, body);
         w.writeBlocks(body, story.blocks);
+        w.closeFields();
         if (story.finalSectPr)
             w.copy(body, story.finalSectPr);
     } else {
         w.writeBlocks(root, story.blocks);
+        w.closeFields();
     }
     story.ns.declareOn(root);
     if (!root.attribute("xmlns:w"))

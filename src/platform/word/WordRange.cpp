@@ -138,7 +138,13 @@ void TWordRange::SetText(const QString &text)
 void TWordRange::InsertAfter(const QString &text)
 {
     check();
-    const int pos = std::min(m_anchor->end, m_story->length() - 1);
+    int pos = std::min(m_anchor->end, m_story->length() - 1);
+    if (pos > 0 && pos == m_anchor->end) {
+        // A range ending with an end-of-cell mark takes the text before that mark.
+        const TSpan &s = m_story->spanAt(pos - 1);
+        if (s.para && s.cellEnd && s.end() == pos)
+            --pos;
+    }
     const int w = insertTextAt(pos, text);
     if (m_anchor->end > pos) {
         // The range ended after the story's last mark: it grows over the text before that mark.

@@ -1,0 +1,246 @@
+// Reading and writing packages: documents of other programs survive a round
+// trip, damaged input gives a clear error, the engine's templates are sound.
+#include "WordTestSupport.h"
+
+#include "platform/core/TextCodec.h"
+#include "platform/word/DocxChecker.h"
+#include "platform/word/DocxDocument.h"
+#include "platform/word/OpcPackage.h"
+#include "platform/word/TemplateFactory.h"
+#include "platform/word/WordApplication.h"
+#include "platform/word/WordCollections.h"
+#include "platform/word/WordError.h"
+#include "platform/word/WordJobs.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+using namespace WordTest;
+
+namespace {
+
+// What an outside reader sees of a document.
+const QString Summary = QStringLiteral(
+    "d = docx.Document(sys.argv[1])\n"
+    "print([p.text for p in d.paragraphs])\n"
+    "print([[[c.text for c in r.cells] for r in t.rows] for t in d.tables])\n"
+    "print([(s.header.is_linked_to_previous, [p.text for p in s.header.paragraphs], s.footer.is_linked_to_previous, [p.text for p in s.footer.paragraphs]) for s in d.sections])\n"
+    "print(len(d.inline_shapes), [s.orientation for s in d.sections])\n");
+
+QByteArray zipOf(const QList<QPair<QByteArray, QByteArray>> &entries)
+{
+    zip_error_t err;
+    zip_source_t *src = zip_source_buffer_create(nullptr, 0, 0, &err);
+    zip_t *za = zip_open_from_source(src, ZIP_TRUNCATE, &err);
+    zip_source_keep(src);
+    for (const auto &e : entries)
+        zip_file_add(za, e.first.constData(), zip_source_buffer(za, e.second.constData(), zip_uint64_t(e.second.size()), 0), 0);
+    zip_close(za);
+    zip_source_open(src);
+    zip_source_seek(src, 0, SEEK_END);
+    QByteArray out(qsizetype(zip_source_tell(src)), '\0');
+    zip_source_seek(src, 0, SEEK_SET);
+    zip_source_read(src, out.data(), zip_uint64_t(out.size()));
+    zip_source_close(src);
+    zip_source_free(src);
+    return out;
+}
+
+const QByteArray MinimalTypes = "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                                "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                                "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>";
+const QByteArray MinimalRels = "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                               "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>";
+
+} // namespace
+
+class DocxRoundtrip : public ::testing::TestWithParam<QString>
+{
+};
+
+// Fixtures written by python3-docx in the test, one per feature.
+TEST_P(DocxRoundtrip, OutsideReaderSeesTheSameDocument)
+{
+    if (!haveDocxModule())
+        GTEST_SKIP() << "python3-docx is not installed";
+    const QString name = GetParam();
+    const QString in = tempDir() + u'/' + name + QStringLiteral(".docx");
+    const QString out = tempDir() + u'/' + name + QStringLiteral("-out.docx");
+    const QString script = QStringLiteral(
+        "import struct, zlib\n"
+        "from docx.shared import Inches\n"
+        "from docx.enum.section import WD_SECTION, WD_ORIENT\n"
+        "def png(w,h):\n"
+        "  raw=b''.join(b'\\x00'+b'\\x10\\x80\\xf0'*w for _ in range(h))\n"
+        "  ch=lambda t,d: struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
+        "  return b'\\x89PNG\\r\\n\\x1a\\n'+ch(b'IHDR',struct.pack('>IIBBBBB',w,h,8,2,0,0,0))+ch(b'IDAT',zlib.compress(raw))+ch(b'IEND',b'')\n"
+        "kind=sys.argv[1].split('/')[-1][:-5]\n"
+        "d=docx.Document()\n"
+        "if kind=='lists':\n"
+        "  d.add_heading('第一章 总则',1)\n"
+        "  for i in range(3): d.add_paragraph(f'项目{i}', style='List Number')\n"
+        "  d.add_paragraph('圆点', style='List Bullet')\n"
+        "if kind=='tables':\n"
+        "  t=d.add_table(rows=4, cols=4); t.style='Table Grid'\n"
+        "  for r in range(4):\n"
+        "    for c in range(4): t.cell(r,c).text=f'格{r}{c}'\n"
+        "  t.cell(0,0).merge(t.cell(0,2)); t.cell(1,3).merge(t.cell(3,3))\n"
+        "  t.cell(2,1).add_table(rows=1, cols=2).cell(0,1).text='嵌套'\n"
+        "  d.add_paragraph('表后')\n"
+        "if kind=='pictures':\n"
+        "  open('/tmp/_p.png','wb').write(png(64,32))\n"
+        "  d.add_paragraph('图片如下：'); d.add_picture('/tmp/_p.png', width=Inches(2)); d.add_picture('/tmp/_p.png')\n"
+        "if kind=='sections':\n"
+        "  d.sections[0].header.paragraphs[0].text='封面页眉'\n"
+        "  d.add_paragraph('第一节')\n"
+        "  s=d.add_section(WD_SECTION.NEW_PAGE); s.orientation=WD_ORIENT.LANDSCAPE; s.page_width, s.page_height = s.page_height, s.page_width\n"
+        "  s.header.is_linked_to_previous=False; s.header.paragraphs[0].text='目录页眉'\n"
+        "  s.footer.is_linked_to_previous=False; s.footer.paragraphs[0].text='第二节页脚'\n"
+        "  d.add_paragraph('第二节')\n"
+        "  s3=d.add_section(WD_SECTION.CONTINUOUS); d.add_paragraph('第三节，页眉同前')\n"
+        "if kind=='chinese':\n"
+        "  p=d.add_paragraph(); r=p.add_run('施工用水量 '); r.bold=True; r2=p.add_run('q'); r3=p.add_run('1'); r3.font.subscript=True\n"
+        "  d.add_paragraph('  前后有空格  的文字\\t制表符')\n"
+        "  d.add_paragraph('𠀀扩展汉字与“引号”…')\n"
+        "d.save(sys.argv[1])\n");
+    runDocxScript(in, script);
+    ASSERT_TRUE(QFile::exists(in));
+    {
+        TWordApplication word;
+        TWordDocumentPtr doc = word.Documents().Open(in);
+        doc->SaveAs(out);
+    }
+    EXPECT_EQ(DocxChecker::check(readFile(out)), QStringList());
+    const QString before = runDocxScript(in, Summary);
+    const QString after = runDocxScript(out, Summary);
+    EXPECT_FALSE(before.isEmpty());
+    EXPECT_EQ(after.toStdString(), before.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DocxRoundtrip,
+                         ::testing::Values(QStringLiteral("lists"), QStringLiteral("tables"), QStringLiteral("pictures"),
+                                           QStringLiteral("sections"), QStringLiteral("chinese")),
+                         [](const auto &info) { return info.param.toStdString(); });
+
+// A document whose namespaces use other prefixes (a default namespace, "ns0")
+// is read by meaning, and written back with the usual ones.
+TEST(DocxPackage, NamespacesAreReadByUriNotPrefix)
+{
+    const QByteArray body = "<?xml version=\"1.0\"?><document xmlns=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                            "xmlns:x=\"urn:unknown\"><body><p><r><t>默认命名空间</t></r><x:keep a=\"1\"/></p>"
+                            "<ns0:p xmlns:ns0=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><ns0:r><ns0:t>第二段</ns0:t></ns0:r></ns0:p>"
+                            "</body></document>";
+    TDocxDocument doc;
+    doc.loadBytes(zipOf({{"[Content_Types].xml", MinimalTypes}, {"_rels/.rels", MinimalRels}, {"word/document.xml", body}}));
+    EXPECT_EQ(doc.main().visibleText(0, doc.main().length()), QStringLiteral(u"默认命名空间\r第二段\r"));
+    const QByteArray saved = doc.saveBytes(false);
+    TOpcPackage pkg;
+    pkg.readBytes(saved);
+    const QByteArray xml = pkg.part(QStringLiteral("word/document.xml"));
+    EXPECT_TRUE(xml.contains("<w:t>第二段</w:t>"));
+    EXPECT_TRUE(xml.contains("xmlns:x=\"urn:unknown\""));
+    EXPECT_TRUE(xml.contains("<x:keep a=\"1\"/>"));
+    EXPECT_EQ(DocxChecker::check(saved), QStringList());
+}
+
+// Damaged input of every kind ends in the engine's error, never a crash.
+TEST(DocxPackage, DamagedInputGivesAClearError)
+{
+    const QByteArray good = TemplateFactory::normalPackage(false);
+    QByteArray truncated = good.left(good.size() / 2);
+    QByteArray flipped = good;
+    for (qsizetype i = 200; i < flipped.size(); i += 97)
+        flipped[i] = char(flipped[i] ^ 0x5A);
+    const QByteArray noMain = zipOf({{"[Content_Types].xml", MinimalTypes}, {"_rels/.rels", MinimalRels}});
+    const QByteArray noTypes = zipOf({{"_rels/.rels", MinimalRels}, {"word/document.xml", "<w:document/>"}});
+    const QByteArray badXml = zipOf({{"[Content_Types].xml", MinimalTypes}, {"_rels/.rels", MinimalRels}, {"word/document.xml", "<w:document><w:body><w:p>"}});
+    const QByteArray deep = [] {
+        QByteArray x = "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>";
+        for (int i = 0; i < 2000; ++i)
+            x += "<w:tbl><w:tr><w:tc>";
+        return zipOf({{"[Content_Types].xml", MinimalTypes}, {"_rels/.rels", MinimalRels}, {"word/document.xml", x}});
+    }();
+    // A zip bomb: one entry of 600 MiB of zeros (about 600 KiB compressed).
+    const QByteArray bomb = zipOf({{"[Content_Types].xml", MinimalTypes}, {"_rels/.rels", MinimalRels},
+                                   {"word/document.xml", QByteArray(600 << 20, '\0')}});
+    const QByteArray legacy = QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(512, '\0');
+    const QList<QPair<const char *, QByteArray>> cases = {
+        {"empty", QByteArray()}, {"text", "hello"}, {"truncated", truncated}, {"flipped", flipped},
+        {"no main part", noMain}, {"no content types", noTypes}, {"malformed xml", badXml}, {"deep nesting", deep},
+        {"zip bomb", bomb}, {"legacy binary", legacy}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        TDocxDocument doc;
+        try {
+            doc.loadBytes(c.second.isEmpty() ? QByteArray("\0", 1) : c.second);
+            ADD_FAILURE() << "read without an error";
+        } catch (const TDocxFormatError &e) {
+            EXPECT_FALSE(e.message().isEmpty());
+        }
+    }
+    TWordApplication word;
+    const QString path = tempDir() + QStringLiteral("/bomb.docx");
+    writeFile(path, bomb);
+    try {
+        word.Documents().Open(path);
+        ADD_FAILURE() << "opened a zip bomb";
+    } catch (const TWordError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("bomb.docx"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(word.Windows().Count(), 0);
+}
+
+TEST(DocxPackage, TemplatesAreSoundAndCarryTheBidStyles)
+{
+    const QString folder = qEnvironmentVariable("TENDRIX_SHARE") + QStringLiteral("/Template");
+    for (const QString &name : {QStringLiteral("Normal.dotx"), QStringLiteral("BlankDoc.docx")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray bytes = readFile(folder + u'/' + name);
+        ASSERT_FALSE(bytes.isEmpty());
+        EXPECT_EQ(DocxChecker::check(bytes), QStringList());
+    }
+    TWordApplication word;
+    TWordDocumentPtr doc = word.Documents().Add(QStringLiteral("Normal"));
+    TWordStyles styles = doc->Styles();
+    EXPECT_EQ(styles.Item(-2)->NameLocal(), QStringLiteral(u"标题 1"));
+    EXPECT_EQ(styles.Item(-2)->Font().Name(), QStringLiteral("Times New Roman"));
+    EXPECT_EQ(styles.Item(-2)->Font().Size(), 16.0);
+    EXPECT_EQ(styles.Item(-10)->ParagraphFormat().OutlineLevel(), 9);
+    EXPECT_EQ(styles.Item(-1)->ParagraphFormat().OutlineLevel(), 10);
+    EXPECT_EQ(styles.Item(-32)->ParagraphFormat().Alignment(), 1);
+    EXPECT_EQ(styles.Item(-28)->NameLocal(), QStringLiteral(u"目录 9"));
+    EXPECT_EQ(doc->PageSetup().PageWidth(), 595.3);
+}
+
+TEST(DocxPackage, TextFileBecomesADocument)
+{
+    const QString dir = tempDir();
+    writeFile(dir + QStringLiteral("/gb.TXT"), TextCodec::toGb18030(QStringLiteral(u"第一行\r\n第二行\t制表")));
+    writeFile(dir + QStringLiteral("/utf8.txt"), QStringLiteral(u"UTF-8 文本\n下一段").toUtf8());
+    writeFile(dir + QStringLiteral("/word.doc"), "x");
+    QStringList made;
+    auto unique = [&](const QString &wanted) {
+        QString p = wanted;
+        for (int n = 0; QFile::exists(p); ++n)
+            p = QFileInfo(wanted).path() + u'/' + QString::number(n) + QFileInfo(wanted).fileName();
+        QFile(p).open(QIODevice::WriteOnly);
+        made << p;
+        return p;
+    };
+    const QString a = WordJobs::ConvertTextToDoc(dir + QStringLiteral("/gb.TXT"), unique);
+    const QString b = WordJobs::ConvertTextToDoc(dir + QStringLiteral("/utf8.txt"), unique);
+    EXPECT_TRUE(WordJobs::ConvertTextToDoc(dir + QStringLiteral("/word.doc"), unique).isEmpty());
+    EXPECT_TRUE(WordJobs::ConvertTextToDoc(dir + QStringLiteral("/missing.txt"), unique).isEmpty());
+    ASSERT_FALSE(a.isEmpty());
+    EXPECT_TRUE(a.startsWith(QDir::tempPath()));
+    EXPECT_NE(a, b);
+    TWordApplication word;
+    EXPECT_EQ(word.Documents().Open(a)->Range()->Text(), QStringLiteral(u"第一行\r第二行\t制表\r"));
+    EXPECT_EQ(word.Documents().Open(b)->Range()->Text(), QStringLiteral(u"UTF-8 文本\r下一段\r"));
+    for (const QString &p : made)
+        QFile::remove(p);
+}
