@@ -170,14 +170,14 @@ QString TStory::visibleText(int a, int b)
     if (s.empty() || b <= a)
         return {};
     const TSpan &first = s[size_t(spanIndexAt(a))];
-    std::vector<std::pair<bool, bool>> fields; // (in code, shows code)
+    std::vector<std::pair<bool, int>> fields; // (in code, 0 result shown / 1 code shown / 2 both: begun before the range)
     if (first.para) {
         int pos = first.start;
         for (const TInline &it : first.para->items) {
             if (pos >= a)
                 break;
             if (it.kind == TInlineKind::FieldBegin)
-                fields.push_back({true, it.showCodes});
+                fields.push_back({true, 2});
             else if (it.kind == TInlineKind::FieldSeparate && !fields.empty())
                 fields.back().first = false;
             else if (it.kind == TInlineKind::FieldEnd && !fields.empty())
@@ -203,7 +203,7 @@ QString TStory::visibleText(int a, int b)
     for (QChar c : raw) {
         const ushort u = c.unicode();
         if (u == 0x13) {
-            fields.push_back({true, nextShow < shows.size() ? bool(shows[nextShow++]) : false});
+            fields.push_back({true, nextShow < shows.size() && shows[nextShow++] ? 1 : 0});
             continue;
         }
         if (u == 0x14) {
@@ -218,7 +218,7 @@ QString TStory::visibleText(int a, int b)
         }
         bool hidden = false;
         for (const auto &f : fields)
-            if (f.first != f.second) // in code but codes hidden, or in result while codes shown
+            if ((f.first && f.second == 0) || (!f.first && f.second == 1))
                 hidden = true;
         if (hidden)
             continue;

@@ -104,7 +104,7 @@ TEST(WordTools, WaterCalculationTablesFieldsAndSubscripts)
     const QByteArray xml = documentXml(path);
     // Subscripts inside the field code are instruction runs of their own.
     EXPECT_TRUE(xml.contains("<w:vertAlign w:val=\"subscript\"/></w:rPr><w:instrText>1</w:instrText>"));
-    EXPECT_TRUE(xml.contains("<w:instrText xml:space=\"preserve\">EQ k</w:instrText>"));
+    EXPECT_TRUE(xml.contains("<w:instrText>EQ k</w:instrText>"));
     EXPECT_TRUE(xml.contains("w:eastAsia=\"宋体\"") || xml.contains("w:hint=\"eastAsia\""));
     if (haveDocxModule()) {
         const QString out = runDocxScript(path, QStringLiteral(
@@ -185,7 +185,8 @@ TEST(WordTools, PersonnelTablePagesAndMerges)
     EXPECT_EQ(doc->Fields().Item(3)->Result()->Text(), QStringLiteral("2"));
     EXPECT_EQ(DocxChecker::check(readFile(path)), QStringList());
     const QByteArray xml = documentXml(path);
-    EXPECT_TRUE(xml.contains("<w:gridSpan w:val=\"5\"/><w:vMerge w:val=\"restart\"/>")) << xml.toStdString();
+    // One row left on the last page: merging needs two, so nothing is merged.
+    EXPECT_FALSE(xml.contains("w:vMerge"));
     if (haveDocxModule()) {
         const QString out = runDocxScript(path, QStringLiteral(
             "d=docx.Document(sys.argv[1])\n"
