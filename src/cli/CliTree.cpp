@@ -1,0 +1,60 @@
+// tendrix-cli tree dump FILE: loads node markup into a tree and lists its nodes.
+#include "CliCommand.h"
+
+#include "library/TBidNode.h"
+#include "library/TBidSingleTree.h"
+#include "library/TBidTreeModel.h"
+#include "library/TBidTreeStream.h"
+
+#include "platform/core/BidError.h"
+
+#include <QFile>
+
+namespace {
+
+int treeDump(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    if (args.size() != 1) {
+        err << "usage: tendrix-cli tree dump FILE\n";
+        return 2;
+    }
+    QFile file(args.first());
+    if (!file.open(QIODevice::ReadOnly)) {
+        err << QStringLiteral(u"无法打开文件：") << args.first() << " (" << file.errorString() << ")\n";
+        return 1;
+    }
+    TBidSingleTree tree;
+    TBidTreeStream stream(&tree);
+    try {
+        stream.Load(&file, nullptr, true);
+    } catch (const TBidError &e) {
+        err << e.message() << '\n';
+        return 1;
+    }
+    for (const TBidNode *n = tree.Model()->First(); n; n = n->NextInTreeOrder()) {
+        QString line(2 * n->Depth(), u' ');
+        line += n->Text();
+        line += QStringLiteral(u" [id=%1 level=%2 type=%3 kind=%4]")
+                    .arg(n->NodeID())
+                    .arg(n->NodeLevel())
+                    .arg(n->NodeType())
+                    .arg(n->FileKind());
+        if (n->Finished())
+            line += QStringLiteral(u" finished");
+        if (n->PageBreak())
+            line += QStringLiteral(u" pagebreak");
+        if (n->Shared())
+            line += QStringLiteral(u" shared");
+        out << line << '\n';
+    }
+    return 0;
+}
+
+const TCliRegistration registration({
+    {QStringLiteral(u"tree"), QStringLiteral(u"dump")},
+    QStringLiteral(u"FILE"),
+    QStringLiteral(u"load node markup (GB18030) into a tree and list its nodes in tree order"),
+    treeDump,
+});
+
+} // namespace
