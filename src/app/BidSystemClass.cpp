@@ -12,6 +12,7 @@
 #include "base/BidSysInfo.h"
 #include "platform/core/BidError.h"
 #include "platform/core/Prompt.h"
+#include "platform/word/WordApplication.h"
 #include "users/BidUserManage.h"
 #include "users/gui/UserDialogsWidgets.h"
 
@@ -77,6 +78,20 @@ bool TBidSystem::Start()
 
     // 6. Paint the start picture again.
     m_startForm->ShowNow();
+
+    // 7. The resident word processor, hidden. Its Normal template must be usable.
+    try {
+        TWordApplication::SetNormalTemplatePath(m_sysInfo->TemplatePath() + QStringLiteral("/Normal.dotx"));
+        m_wordApp = std::make_unique<TWordApplication>();
+        m_wordApp->SetVisible(false);
+        m_wordApp->Documents().Add()->Close(Wd::DoNotSaveChanges);
+    } catch (const std::exception &) {
+        m_wordApp.reset();
+        Prompt().message(QStringLiteral(u"错误"), QStringLiteral(u"Word程序未正常安装，系统不能使用！"),
+                         TMsgIcon::Error, TMsgButtons::Ok);
+        m_startForm.reset();
+        return false;
+    }
 
     // 8-9. The user's boxes and interface settings.
     TBidUserManage &user = BidUserManage();
@@ -165,6 +180,10 @@ void TBidSystem::Shutdown() noexcept
         SetBidSysInfo(nullptr);
         m_sysInfo.reset();
         m_mainForm.reset();
+        // The word processor ends when nothing of the user's is open in it.
+        if (m_wordApp && m_wordApp->Windows().Count() < 1)
+            m_wordApp->Quit(Wd::DoNotSaveChanges, 1, false);
+        m_wordApp.reset();
         if (m_userDialogs) {
             SetUserDialogs(nullptr);
             m_userDialogs.reset();

@@ -9,6 +9,7 @@ class TBidMainForm;
 class TBidStartForm;
 class TBidSysInfo;
 class TUserDialogsWidgets;
+class TWordApplication;
 
 // The top-level object of a run: brings up, in a fixed order, the settings,
 // the library data module, the login, the document engine, the libraries and
@@ -36,6 +37,7 @@ public:
 
     TBidMainForm *MainForm() const { return m_mainForm.get(); }
     TBidSysInfo *SysInfo() const { return m_sysInfo.get(); }
+    TWordApplication *WordApp() const { return m_wordApp.get(); }
 
 private:
     void CreateMainForm();
@@ -48,4 +50,6 @@ private:
     std::unique_ptr<TBidData> m_data;
     std::unique_ptr<TBidMainForm> m_mainForm;
     std::unique_ptr<TUserDialogsWidgets> m_userDialogs;
+    // The resident word processor of the run, kept hidden.
+    std::unique_ptr<TWordApplication> m_wordApp;
 };

@@ -6,6 +6,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/InstallationRoot.h"
 #include "support/ScriptedPrompt.h"
+#include "platform/word/WordApplication.h"
 #include "users/BidUserManage.h"
 #include "users/UserAccounts.h"
 #include "users/UserDialogs.h"
@@ -88,6 +89,8 @@ TEST_F(StartupTest, AdministratorReachesTheMainWindowWithDefaultSettingsStored)
             .toByteArray();
     EXPECT_TRUE(stored.startsWith("\r\n<UISet ShowToolBar=\"1\""));
     EXPECT_TRUE(prompt.shown().isEmpty());
+    ASSERT_TRUE(system.WordApp());
+    EXPECT_FALSE(system.WordApp()->Visible());
     form->ClosingWithoutQuestion = true;
     system.Finish();
     system.Shutdown();
@@ -140,5 +143,23 @@ TEST_F(StartupTest, AStoredUISetThatDoesNotParseIsReportedAndKept)
     EXPECT_EQ(Db::Scalar(BidData()->conUserBidLib(), QStringLiteral("SELECT UISet FROM SYS_BidUser")).toByteArray(),
               QByteArray("<UISet ShowToolBar=\"1\""));
     system.MainForm()->ClosingWithoutQuestion = true;
+    system.Shutdown();
+}
+
+TEST_F(StartupTest, ADamagedNormalTemplateStopsTheStartWithTheWordProcessorMessage)
+{
+    QFile normal(root.filePath(QStringLiteral("Template/Normal.dotx")));
+    ASSERT_TRUE(normal.exists());
+    ASSERT_TRUE(normal.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    normal.write("not a document");
+    normal.close();
+    dialogs.password = QString();
+    TBidSystem system(root.path());
+    system.InstallUserDialogs = false;
+    EXPECT_FALSE(system.Start());
+    ASSERT_EQ(prompt.shown().size(), 1);
+    EXPECT_EQ(prompt.shown()[0].caption, QStringLiteral(u"错误"));
+    EXPECT_EQ(prompt.shown()[0].text, QStringLiteral(u"Word程序未正常安装，系统不能使用！"));
+    EXPECT_EQ(system.MainForm(), nullptr);
     system.Shutdown();
 }
