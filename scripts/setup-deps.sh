@@ -16,6 +16,10 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # headless display, fonts, outside readers of our documents
   xvfb xauth fonts-noto-cjk poppler-utils python3-docx python3-openpyxl libreoffice-writer-nogui
+  libreoffice-calc-nogui
+  python3-uno
+  python3-msoffcrypto-tool
+  python3-olefile
   # looking at the program headless: screenshots and scripted input
   x11-apps xdotool imagemagick
 )
