@@ -60,7 +60,14 @@ public:
     TXmlPart &numbering(bool create);
     TXmlPart &settings();
 
-    void setModified() { m_modified = true; }
+    void setModified()
+    {
+        m_modified = true;
+        ++m_revision;
+    }
+    // Counts the changes made to the document since it was read: a view of
+    // the document compares it to know whether it must show the model again.
+    quint64 revision() const { return m_revision; }
     bool modified() const { return m_modified; }
     void clearModified() { m_modified = false; }
 
@@ -84,5 +91,6 @@ private:
     TXmlPart m_numbering;
     TXmlPart m_settings;
     bool m_modified = false;
+    quint64 m_revision = 0;
     quint64 m_serial;
 };
