@@ -10,6 +10,8 @@
 
 #include <QFile>
 
+#include <vector>
+
 namespace {
 
 int treeDump(const QStringList &args, QTextStream &out, QTextStream &err)
@@ -31,8 +33,16 @@ int treeDump(const QStringList &args, QTextStream &out, QTextStream &err)
         err << e.message() << '\n';
         return 1;
     }
-    for (const TBidNode *n = tree.Model()->First(); n; n = n->NextInTreeOrder()) {
-        QString line(2 * n->Depth(), u' ');
+    // Tree order without recursion; depth kept on the stack, not recounted per node.
+    std::vector<std::pair<const TBidNode *, int>> pending;
+    for (int i = tree.Model()->TopCount() - 1; i >= 0; --i)
+        pending.emplace_back(tree.Model()->Top(i), 0);
+    while (!pending.empty()) {
+        const auto [n, depth] = pending.back();
+        pending.pop_back();
+        for (int i = n->ChildCount() - 1; i >= 0; --i)
+            pending.emplace_back(n->Child(i), depth + 1);
+        QString line(2 * depth, u' ');
         line += n->Text();
         line += QStringLiteral(u" [id=%1 level=%2 type=%3 kind=%4]")
                     .arg(n->NodeID())

@@ -43,6 +43,7 @@ public:
     // The value as GB18030 bytes.
     void AddTextAttribute(QByteArray name, const QString &value);
     void ReserveAttributes(int count) { m_attributes.reserve(size_t(count)); }
+    void ClearAttributes() { m_attributes.clear(); }
 
     int AttributeCount() const { return int(m_attributes.size()); }
     // Empty when `i` is out of range.

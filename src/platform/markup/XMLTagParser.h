@@ -31,8 +31,9 @@ class TByteInterner
 public:
     QByteArray Get(const QByteArray &bytes)
     {
-        if (bytes.size() > 24)
-            return bytes;
+        // Names and short values repeat; longer values (captions) rarely do.
+        if (bytes.size() > 10)
+            return QByteArray(bytes.constData(), bytes.size());
         uint h = 2166136261u;
         for (const char c : bytes)
             h = (h ^ uchar(c)) * 16777619u;
@@ -115,7 +116,10 @@ private:
             return nullptr;
         }
         s.DropState(state);
-        return std::make_unique<TTagNode>(m_interner.Get(m_scratch));
+        auto node = std::make_unique<TTagNode>(m_interner.Get(m_scratch));
+        // Elements of one document tend to have as many attributes as the last one.
+        node->ReserveAttributes(m_lastAttributeCount);
+        return node;
     }
 
     bool ReadAttribute(TTagNode &node)
@@ -187,6 +191,7 @@ private:
             if (!ReadAttribute(node))
                 break;
         }
+        m_lastAttributeCount = qMin(node.AttributeCount(), 32);
         if (s.Current() == '/') {
             s.Next();
             if (s.Current() != '>')
@@ -248,6 +253,7 @@ private:
     }
 
     Source &s;
+    int m_lastAttributeCount = 0;
     QByteArray m_scratch;
     TByteInterner m_interner;
 };
