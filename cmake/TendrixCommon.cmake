@@ -69,6 +69,16 @@ endfunction()
 # A GoogleTest program run headless by ctest with a fixed locale.
 function(tendrix_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  # While several people work in one tree, a test whose files are still being
+  # written can be left out of a developer's build (never in a clean build).
+  if(DEFINED ENV{TENDRIX_DEV_TOLERANT})
+    foreach(src ${ARG_SOURCES})
+      if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+        message(WARNING "${name} left out: ${src} is missing")
+        return()
+      endif()
+    endforeach()
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE tendrix_test_support ${ARG_DEPENDS}
     tendrix_common ${TENDRIX_QT_WIDGETS} tendrix_qttest GTest::gtest)
