@@ -55,6 +55,7 @@ void TBidTreeModel::Renumber(TBidNode *parent, int from)
 
 TBidNode *TBidTreeModel::Insert(TBidNode *parent, int row, std::unique_ptr<TBidNode> node)
 {
+    const TChange change(this);
     TBidNode *p = ParentOrRoot(parent);
     Q_ASSERT(p->m_model == this);
     if (row < 0 || row > p->ChildCount())
@@ -71,6 +72,7 @@ TBidNode *TBidTreeModel::Insert(TBidNode *parent, int row, std::unique_ptr<TBidN
 
 void TBidTreeModel::InsertMany(TBidNode *parent, int row, std::vector<std::unique_ptr<TBidNode>> nodes)
 {
+    const TChange change(this);
     if (nodes.empty())
         return;
     TBidNode *p = ParentOrRoot(parent);
@@ -91,6 +93,7 @@ void TBidTreeModel::InsertMany(TBidNode *parent, int row, std::vector<std::uniqu
 
 bool TBidTreeModel::Move(TBidNode *node, TBidNode *newParent, int row)
 {
+    const TChange change(this);
     if (!Contains(node))
         return false;
     TBidNode *to = ParentOrRoot(newParent);
@@ -118,6 +121,7 @@ bool TBidTreeModel::Move(TBidNode *node, TBidNode *newParent, int row)
 
 std::unique_ptr<TBidNode> TBidTreeModel::Take(TBidNode *node)
 {
+    const TChange change(this);
     if (!Contains(node))
         return nullptr;
     emit nodesAboutToGo(node);
@@ -140,6 +144,7 @@ void TBidTreeModel::Delete(TBidNode *node)
 
 void TBidTreeModel::Clear()
 {
+    const TChange change(this);
     emit nodesAboutToGo(nullptr);
     beginResetModel();
     std::vector<TBidNode *> top = std::move(m_root.m_children);

@@ -67,6 +67,10 @@ public:
     // Deletes every node.
     void Clear();
 
+    // True while a structural change is under way (views then follow the
+    // model, not the user).
+    bool IsChanging() const { return m_changing > 0; }
+
     // Called by nodes whose shown fields changed.
     void NodeChanged(TBidNode *node);
 
@@ -97,5 +101,13 @@ private:
     QModelIndex IndexOfParent(const TBidNode *parentOrRoot) const;
     static void Renumber(TBidNode *parent, int from);
 
+    struct TChange
+    {
+        explicit TChange(TBidTreeModel *m) : model(m) { ++model->m_changing; }
+        ~TChange() { --model->m_changing; }
+        TBidTreeModel *model;
+    };
+
     TBidNode m_root;
+    int m_changing = 0;
 };

@@ -117,7 +117,7 @@ TBidNode *TBidTreeStream::AddTagAsChild(const TTagNode &tag, TBidNode *parentNod
 
 void TBidTreeStream::FillTag(const TBidNode *node, TTagNode &tag)
 {
-    TBidXMLWriter(nullptr).FillTag(node, tag);
+    TBidXMLWriter::FillNodeTag(node, tag);
 }
 
 void TBidTreeStream::FillNode(const TTagNode &tag, TBidNode *node)

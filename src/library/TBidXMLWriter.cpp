@@ -11,6 +11,11 @@ TBidXMLWriter::TBidXMLWriter(QIODevice *stream) : TXMLStreamWriter(stream)
 
 void TBidXMLWriter::FillTag(const TBidNode *node, TTagNode &tag)
 {
+    FillNodeTag(node, tag);
+}
+
+void TBidXMLWriter::FillNodeTag(const TBidNode *node, TTagNode &tag)
+{
     tag.SetName(QByteArrayLiteral("Node"));
     tag.AddAttribute(QByteArrayLiteral("name"), BidText::Encode(node->Text()));
     tag.AddIntAttribute(QByteArrayLiteral("NodeID"), node->NodeID());

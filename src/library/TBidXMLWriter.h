@@ -14,6 +14,8 @@ public:
     // Names `tag` "Node" and gives it the node's attributes: name, NodeID,
     // NodeLevel, NodeType, FileKind, Finished, PageBreak, Shared.
     virtual void FillTag(const TBidNode *node, TTagNode &tag);
+    // What FillTag does, for the tree stream's FillTag.
+    static void FillNodeTag(const TBidNode *node, TTagNode &tag);
 
     // The root element's start tag with the header attributes.
     void WriteRootStart(QByteArrayView root, int libId, int boxId);

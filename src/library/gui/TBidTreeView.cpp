@@ -190,7 +190,9 @@ void TBidTreeView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHi
 void TBidTreeView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTreeView::currentChanged(current, previous);
-    if (m_syncing || !m_tree)
+    // Changes the model makes to the current row while nodes come and go
+    // are not the user's: the tree keeps its own focus.
+    if (m_syncing || !m_tree || m_tree->Model()->IsChanging())
         return;
     m_tree->ChangeSelected(Model()->NodeAt(current), m_keyCause);
 }
@@ -288,8 +290,11 @@ void TBidTreeView::mousePressEvent(QMouseEvent *event)
     TBidNode *node = nullptr;
     const THitKind hit = HitTest(pos, &node);
     if (event->button() == Qt::LeftButton) {
-        if (state() == EditingState)
+        if (state() == EditingState) {
+            m_keyCause = TSelectCause::Mouse;
             QTreeView::mousePressEvent(event); // ends the edit
+            m_keyCause = TSelectCause::Key;
+        }
         m_tree->MousePressed(node, hit, event->modifiers());
         if (hit == THitKind::Button)
             ToggleExpansion(node);

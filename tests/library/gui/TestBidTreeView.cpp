@@ -226,3 +226,20 @@ TEST(BidTreeView, ABoxThatTakesOnlyItsOwnDragsRefusesOthers)
     EXPECT_EQ(Describe(box.tree), u"T"_s);
     EXPECT_TRUE(owner.asked.isEmpty());
 }
+
+TEST(BidTreeView, NodesDeletedByTheBoxLeaveViewAndTreeInStep)
+{
+    ViewFixture f(u"A(B C) D"_s);
+    TModelWatch watch(f.tree.Model());
+    f.tree.SetSelected(f.N(u"C"));
+    f.tree.DeleteNode(f.N(u"A"));
+    EXPECT_EQ(f.tree.Selected(), nullptr);
+    EXPECT_FALSE(f.view.currentIndex().isValid());
+    f.tree.SetSelected(f.N(u"D"));
+    f.tree.ClearNodes();
+    EXPECT_EQ(f.tree.Selected(), nullptr);
+    EXPECT_FALSE(f.view.currentIndex().isValid());
+    BuildTree(f.tree, u"X Y"_s);
+    f.Click(u"Y");
+    EXPECT_EQ(f.tree.Selected(), f.N(u"Y"));
+}
