@@ -132,14 +132,16 @@ void TBidMultipleTree::ChangeSelected(TBidNode *node, TSelectCause cause)
 TBidNode *TBidMultipleTree::AddNode(TBidNode *node)
 {
     TBidNode *created = TBidSingleTree::AddNode(node);
-    SingleOut();
+    if (created)
+        SingleOut();
     return created;
 }
 
 TBidNode *TBidMultipleTree::AddChildNode(TBidNode *node)
 {
     TBidNode *created = TBidSingleTree::AddChildNode(node);
-    SingleOut();
+    if (created)
+        SingleOut();
     return created;
 }
 

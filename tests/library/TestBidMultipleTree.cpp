@@ -218,3 +218,14 @@ TEST(BidMultipleTree, DeletedNodesLeaveTheSelection)
     EXPECT_EQ(tree.Selected(), nullptr);
     EXPECT_EQ(tree.PrevSelected(), nullptr);
 }
+
+TEST(BidMultipleTree, ARefusedAddLeavesTheSelectionAlone)
+{
+    TBidMultipleTree tree;
+    BuildTree(tree, QStringLiteral(u"A B"));
+    Select(tree, QStringLiteral(u"A B"));
+    tree.SetBidLocked(true);
+    EXPECT_EQ(tree.AddNode(tree.Selected()), nullptr);
+    EXPECT_TRUE(tree.MultiSelecting());
+    EXPECT_EQ(tree.SelectedNodes().size(), 2);
+}
