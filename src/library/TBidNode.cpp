@@ -8,6 +8,8 @@ TBidNode::TBidNode(QString caption) : m_text(std::move(caption))
 
 TBidNode::~TBidNode()
 {
+    if (m_life)
+        m_life->node = nullptr;
     // Free the subtree without recursion.
     std::vector<TBidNode *> pending = std::move(m_children);
     while (!pending.empty()) {
@@ -40,6 +42,13 @@ std::vector<std::unique_ptr<TBidNode>> TBidNode::TakeDetachedChildren()
     }
     m_children.clear();
     return taken;
+}
+
+std::shared_ptr<const TBidNodeLife> TBidNode::LifeToken() const
+{
+    if (!m_life)
+        m_life = std::make_shared<TBidNodeLife>(TBidNodeLife{const_cast<TBidNode *>(this)});
+    return m_life;
 }
 
 void TBidNode::SetText(const QString &text)

@@ -8,7 +8,15 @@
 #include <memory>
 #include <vector>
 
+class TBidNode;
 class TBidTreeModel;
+
+// What a weak node reference (TBidNodeHandle) shares with its node: the node
+// clears it when it is freed, so holders learn of that without touching it.
+struct TBidNodeLife
+{
+    TBidNode *node = nullptr;
+};
 
 // A node of a box's tree: the tree node (caption, parent, ordered children,
 // images, cut mark, user data, expanded state) with the bid fields. Nodes
@@ -95,6 +103,9 @@ public:
     // (the level is recomputed for this node's place); NodeID is not copied.
     void Assign(const TBidNode &source);
 
+    // The token shared with weak references to this node (made on first use).
+    std::shared_ptr<const TBidNodeLife> LifeToken() const;
+
     // Calls `visit` for this node and every node below it, in tree order.
     template <class F>
     void ForEachInSubtree(F &&visit);
@@ -117,6 +128,7 @@ private:
     bool m_expanded = false;
     bool m_isRoot = false;
     QVariant m_data;
+    mutable std::shared_ptr<TBidNodeLife> m_life; // only once a weak reference was made
 
     int m_nodeId = 0;
     int m_nodeLevel = 0;
