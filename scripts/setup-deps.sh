@@ -17,9 +17,11 @@ PACKAGES=(
   # headless display, fonts, outside readers of our documents
   xvfb xauth fonts-noto-cjk poppler-utils python3-docx python3-openpyxl libreoffice-writer-nogui
   libreoffice-calc-nogui
+  libreoffice-math-nogui
   python3-uno
   python3-msoffcrypto-tool
   python3-olefile
+  python3-docxcompose
   # looking at the program headless: screenshots and scripted input
   x11-apps xdotool imagemagick
 )

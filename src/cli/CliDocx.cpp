@@ -7,6 +7,8 @@
 #include "platform/word/WordApplication.h"
 #include "platform/word/WordCollections.h"
 #include "platform/word/WordFields.h"
+#include "platform/word/WordError.h"
+#include "platform/word/WordJobs.h"
 #include "platform/word/WordTables.h"
 
 #include <QFile>
@@ -108,10 +110,43 @@ int check(const QStringList &args, QTextStream &out, QTextStream &err)
     return problems.isEmpty() ? 0 : 1;
 }
 
+int merge(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    QStringList args = arguments;
+    QString templatePath;
+    bool unify = false;
+    while (!args.isEmpty() && args.first().startsWith(u"--")) {
+        const QString option = args.takeFirst();
+        if (option == u"--unify")
+            unify = true;
+        else if (option == u"--template" && !args.isEmpty())
+            templatePath = args.takeFirst();
+        else {
+            err << "unknown option " << option << '\n';
+            return 2;
+        }
+    }
+    if (args.size() < 2) {
+        err << "usage: tendrix-cli docx merge [--template DOTX] [--unify] OUT IN...\n";
+        return 2;
+    }
+    const QString output = args.takeFirst();
+    try {
+        WordJobs::MergeDocuments(output, args, templatePath, unify);
+        out << "merged " << args.size() << " documents into " << output << '\n';
+    } catch (const TBidError &e) {
+        err << e.message() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
 TCliRegistration roundtripCommand({{QStringLiteral("docx"), QStringLiteral("roundtrip")}, QStringLiteral("IN OUT"),
                                    QStringLiteral("open a word-processor document with the engine and save it again"), roundtrip});
 TCliRegistration infoCommand({{QStringLiteral("docx"), QStringLiteral("info")}, QStringLiteral("FILE"),
                               QStringLiteral("sections, headers, paragraphs with outline levels, tables, pictures, fields"), info});
+TCliRegistration mergeCommand({{QStringLiteral("docx"), QStringLiteral("merge")}, QStringLiteral("[--template DOTX] [--unify] OUT IN..."),
+                               QStringLiteral("a new document with the inputs one after another, each in its own sections"), merge});
 TCliRegistration checkCommand({{QStringLiteral("docx"), QStringLiteral("check")}, QStringLiteral("FILE"),
                                QStringLiteral("check a document's package invariants"), check});
 

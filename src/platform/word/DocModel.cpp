@@ -145,3 +145,23 @@ pugi::xml_node TNodeStore::copy(pugi::xml_node node)
         return {};
     return m_root.append_copy(node);
 }
+
+pugi::xml_node TNodeStore::copyShallow(pugi::xml_node node)
+{
+    if (!node)
+        return {};
+    pugi::xml_node c = m_root.append_child(node.name());
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+        c.append_attribute(a.name()) = a.value();
+    for (pugi::xml_node p = node.first_child(); p; p = p.next_sibling())
+        if (isWrapperProperty(p))
+            c.append_copy(p);
+    return c;
+}
+
+bool TNodeStore::isWrapperProperty(pugi::xml_node n)
+{
+    const char *name = n.name();
+    return !std::strcmp(name, "w:sdtPr") || !std::strcmp(name, "w:sdtEndPr") || !std::strcmp(name, "w:smartTagPr")
+        || !std::strcmp(name, "w:customXmlPr");
+}

@@ -158,6 +158,17 @@ TOpcRelationships TDocxDocument::relsOf(const QString &part) const
     return part == m_mainPart ? m_mainRels : m_package.relationships(part);
 }
 
+QString TDocxDocument::addRelationship(const QString &part, const QString &type, const QString &target, bool external)
+{
+    if (part == m_mainPart)
+        return addMainRel(type, target, external);
+    TOpcRelationships rels = m_package.relationships(part);
+    const QString id = rels.add(type, target, external);
+    m_package.setRelationships(part, rels);
+    setModified();
+    return id;
+}
+
 void TDocxDocument::setRelsOf(const QString &part, const TOpcRelationships &rels)
 {
     if (part == m_mainPart) {
@@ -169,18 +180,18 @@ void TDocxDocument::setRelsOf(const QString &part, const TOpcRelationships &rels
     setModified();
 }
 
-QString TDocxDocument::addHeaderFooter(bool header)
+QString TDocxDocument::addHeaderFooter(bool header, const QByteArray &content)
 {
     const QString kind = header ? QStringLiteral("header") : QStringLiteral("footer");
     const QString part = m_package.uniquePartName(QStringLiteral("word/%11.xml").arg(kind));
-    const QByteArray xml = header
+    const QByteArray xml = !content.isEmpty() ? content : header
         ? QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:hdr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:p/></w:hdr>")
         : QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:ftr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:p/></w:ftr>");
-    m_package.setPart(part, xml);
-    m_package.setOverride(part, QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.%1+xml").arg(kind));
-    const QString id = addMainRel(relType(header ? "header" : "footer"), TOpcPackage::relativeTarget(m_mainPart, part));
     auto story = std::make_unique<TStory>(this, header ? TStory::Header : TStory::Footer, part);
     StoryReader::read(*story, xml, m_store);
+    m_package.setPart(part, QByteArray()); // written from the story when saved
+    m_package.setOverride(part, QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.%1+xml").arg(kind));
+    const QString id = addMainRel(relType(header ? "header" : "footer"), TOpcPackage::relativeTarget(m_mainPart, part));
     m_headerFooters[id] = std::move(story);
     return id;
 }
@@ -188,20 +199,13 @@ QString TDocxDocument::addHeaderFooter(bool header)
 QString TDocxDocument::copyHeaderFooter(const QString &sourceRelId, bool header)
 {
     TStory *source = headerFooter(sourceRelId);
-    const QString id = addHeaderFooter(header);
     if (!source)
-        return id;
-    TStory *target = headerFooter(id);
+        return addHeaderFooter(header);
     // Same package: the copy's XML and relationships are the source's.
-    const QByteArray xml = StoryWriter::write(*source);
-    target->blocks.clear();
-    target->killAnchors();
-    auto fresh = std::make_unique<TStory>(this, target->kind(), target->partName());
-    StoryReader::read(*fresh, xml, m_store);
-    m_headerFooters[id] = std::move(fresh);
+    const QString id = addHeaderFooter(header, StoryWriter::write(*source));
     const TOpcRelationships rels = m_package.relationships(source->partName());
     if (!rels.isEmpty())
-        m_package.setRelationships(m_headerFooters[id]->partName(), rels);
+        m_package.setRelationships(headerFooter(id)->partName(), rels);
     return id;
 }
 
@@ -234,20 +238,24 @@ void TDocxDocument::releaseHeaderFooter(const QString &relId)
     setModified();
 }
 
-QString TDocxDocument::addMedia(const QByteArray &bytes, const QString &extension, const QString &sourcePart)
+QString TDocxDocument::mediaPart(const QByteArray &bytes, const QString &extension)
 {
     const QString ext = extension.toLower();
-    // The same picture is stored once.
-    QString part;
-    for (const QString &name : m_package.partNames())
-        if (name.startsWith(u"word/media/", Qt::CaseInsensitive) && name.endsWith(u'.' + ext, Qt::CaseInsensitive)
-            && m_package.part(name) == bytes) {
-            part = name;
-            break;
-        }
-    if (part.isEmpty()) {
+    if (!m_mediaIndexed) {
+        for (const QString &name : m_package.partNames())
+            if (name.startsWith(u"word/media/", Qt::CaseInsensitive))
+                m_mediaByHash.insert(QCryptographicHash::hash(m_package.part(name), QCryptographicHash::Sha256)
+                                         + name.mid(name.lastIndexOf(u'.') + 1).toLower().toUtf8(),
+                                     name);
+        m_mediaIndexed = true;
+    }
+    // The same picture is stored once (the extension is part of the key: the content type follows it).
+    const QByteArray key = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256) + ext.toUtf8();
+    QString part = m_mediaByHash.value(key);
+    if (part.isEmpty() || !m_package.hasPart(part)) {
         part = m_package.uniquePartName(QStringLiteral("word/media/image1.") + ext);
         m_package.setPart(part, bytes);
+        m_mediaByHash.insert(key, part);
     }
     static const QList<QPair<QString, QString>> types = {
         {QStringLiteral("png"), QStringLiteral("image/png")},     {QStringLiteral("jpg"), QStringLiteral("image/jpeg")},
@@ -255,17 +263,110 @@ QString TDocxDocument::addMedia(const QByteArray &bytes, const QString &extensio
         {QStringLiteral("bmp"), QStringLiteral("image/bmp")},     {QStringLiteral("wmf"), QStringLiteral("image/x-wmf")},
         {QStringLiteral("emf"), QStringLiteral("image/x-emf")},   {QStringLiteral("tif"), QStringLiteral("image/tiff")},
         {QStringLiteral("tiff"), QStringLiteral("image/tiff")},   {QStringLiteral("svg"), QStringLiteral("image/svg+xml")}};
-    for (const auto &t : types)
-        if (t.first == ext)
-            m_package.ensureDefault(ext, t.second);
+    if (!m_package.hasDefault(ext) && m_package.contentType(part).isEmpty())
+        for (const auto &t : types)
+            if (t.first == ext)
+                m_package.ensureDefault(ext, t.second);
+    return part;
+}
+
+QString TDocxDocument::addMedia(const QByteArray &bytes, const QString &extension, const QString &sourcePart)
+{
+    const QString part = mediaPart(bytes, extension);
     TOpcRelationships rels = relsOf(sourcePart);
-    const QString target = TOpcPackage::relativeTarget(sourcePart, part);
     for (const TOpcRelationship &r : rels.items())
         if (r.type.endsWith(u"/image") && !r.external && TOpcPackage::resolveTarget(sourcePart, r.target) == part)
             return r.id;
-    const QString id = rels.add(relType("image"), target);
+    const QString id = rels.add(relType("image"), TOpcPackage::relativeTarget(sourcePart, part));
     setRelsOf(sourcePart, rels);
     return id;
+}
+
+TXmlPart &TDocxDocument::notes(NotesKind kind, bool create)
+{
+    static const char *const rel[] = {"footnotes", "endnotes", "comments"};
+    TXmlPart &part = m_notes[kind];
+    if (!m_notesLoaded[kind]) {
+        m_notesLoaded[kind] = true;
+        loadXmlPart(part, rel[kind]);
+    }
+    if (create && part.isNull()) {
+        const QByteArray head = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>");
+        const QByteArray ns = QByteArrayLiteral(" xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
+                                                " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"");
+        QByteArray xml;
+        if (kind == Comments) {
+            xml = head + "<w:comments" + ns + "/>";
+        } else {
+            const QByteArray note = kind == Footnotes ? "footnote" : "endnote";
+            const QByteArray separator = "<w:p><w:pPr><w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/></w:pPr><w:r>";
+            xml = head + "<w:" + note + "s" + ns + ">"
+                + "<w:" + note + " w:type=\"separator\" w:id=\"0\">" + separator + "<w:separator/></w:r></w:p></w:" + note + ">"
+                + "<w:" + note + " w:type=\"continuationSeparator\" w:id=\"1\">" + separator
+                + "<w:continuationSeparator/></w:r></w:p></w:" + note + ">"
+                + "</w:" + note + "s>";
+        }
+        const QString name = QStringLiteral("word/%1.xml").arg(QString::fromLatin1(rel[kind]));
+        ensureXmlPart(part, rel[kind], name,
+                      QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.%1+xml").arg(QString::fromLatin1(rel[kind])),
+                      xml);
+    }
+    return part;
+}
+
+QString TDocxDocument::documentProperty(const QString &name, bool *found) const
+{
+    return documentProperty(m_package, name, found);
+}
+
+QString TDocxDocument::documentProperty(const TOpcPackage &package, const QString &name, bool *found)
+{
+    if (found)
+        *found = false;
+    const TOpcRelationships root = package.relationships(QString());
+    auto load = [&](const char *suffix, pugi::xml_document &doc) {
+        const TOpcRelationship *r = root.byType(QString::fromLatin1(suffix));
+        if (!r || r->external)
+            return false;
+        const QByteArray xml = package.part(TOpcPackage::resolveTarget(QString(), r->target));
+        return !xml.isEmpty() && doc.load_buffer(xml.constData(), size_t(xml.size()));
+    };
+    auto localName = [](const char *n) {
+        const char *colon = std::strchr(n, ':');
+        return QString::fromUtf8(colon ? colon + 1 : n);
+    };
+    // Names a field may use for the built-in properties, and where they are kept.
+    static const QList<QPair<QString, QString>> aliases = {
+        {QStringLiteral("author"), QStringLiteral("creator")},          {QStringLiteral("comments"), QStringLiteral("description")},
+        {QStringLiteral("lastsavedby"), QStringLiteral("lastModifiedBy")}, {QStringLiteral("revisionnumber"), QStringLiteral("revision")},
+        {QStringLiteral("createtime"), QStringLiteral("created")},      {QStringLiteral("lastsavedtime"), QStringLiteral("modified")}};
+    QString wanted = name.trimmed();
+    for (const auto &a : aliases)
+        if (wanted.compare(a.first, Qt::CaseInsensitive) == 0)
+            wanted = a.second;
+    for (const char *suffix : {"metadata/core-properties", "extended-properties"}) {
+        pugi::xml_document doc;
+        if (!load(suffix, doc))
+            continue;
+        for (pugi::xml_node n = doc.document_element().first_child(); n; n = n.next_sibling())
+            if (n.type() == pugi::node_element && localName(n.name()).compare(wanted, Qt::CaseInsensitive) == 0) {
+                if (found)
+                    *found = true;
+                return QString::fromUtf8(n.child_value());
+            }
+    }
+    pugi::xml_document custom;
+    if (load("custom-properties", custom))
+        for (pugi::xml_node n = custom.document_element().first_child(); n; n = n.next_sibling())
+            if (QString::fromUtf8(n.attribute("name").value()).compare(name.trimmed(), Qt::CaseInsensitive) == 0) {
+                if (found)
+                    *found = true;
+                pugi::xml_node value = n.first_child();
+                while (value && value.type() != pugi::node_element)
+                    value = value.next_sibling();
+                return QString::fromUtf8(value.child_value());
+            }
+    return {};
 }
 
 QByteArray TDocxDocument::saveBytes(bool asTemplate)
@@ -282,6 +383,29 @@ QByteArray TDocxDocument::saveBytes(bool asTemplate)
         m_package.setPart(m_numbering.name(), m_numbering.serialize());
     if (!m_settings.isNull() && m_settings.dirty)
         m_package.setPart(m_settings.name(), m_settings.serialize());
+    for (int kind = Footnotes; kind <= Comments; ++kind) {
+        TXmlPart &part = notes(NotesKind(kind), false);
+        if (part.isNull())
+            continue;
+        // Drawings in notes and comments take ids after those of the stories.
+        const pugi::xml_node root = part.root();
+        for (pugi::xml_node cur = root; cur;) {
+            if (cur.type() == pugi::node_element && !std::strcmp(cur.name(), "wp:docPr")) {
+                pugi::xml_attribute id = cur.attribute("id");
+                (id ? id : cur.append_attribute("id")).set_value(drawingId++);
+                part.dirty = true;
+            }
+            if (cur.first_child()) {
+                cur = cur.first_child();
+                continue;
+            }
+            while (cur && cur != root && !cur.next_sibling())
+                cur = cur.parent();
+            cur = cur && cur != root ? cur.next_sibling() : pugi::xml_node();
+        }
+        if (part.dirty)
+            m_package.setPart(part.name(), part.serialize());
+    }
     if (m_relsDirty)
         m_package.setRelationships(m_mainPart, m_mainRels);
     const QString type = m_package.contentType(m_mainPart);

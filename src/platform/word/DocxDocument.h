@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <QHash>
+
 #include <map>
 #include <memory>
 
@@ -40,8 +42,9 @@ public:
 
     // Headers and footers, by the relationship id of the main part.
     TStory *headerFooter(const QString &relId);
-    // A new empty header or footer part; returns its relationship id.
-    QString addHeaderFooter(bool header);
+    // A new header or footer part, empty or made from `xml` (a part of this
+    // or another package, read as it is); returns its relationship id.
+    QString addHeaderFooter(bool header, const QByteArray &xml = QByteArray());
     // A new header or footer part with a copy of `source`'s content.
     QString copyHeaderFooter(const QString &sourceRelId, bool header);
     // Drops a header or footer part when no section refers to it any more.
@@ -53,12 +56,26 @@ public:
     QString addMainRel(const QString &type, const QString &target, bool external = false);
     // A media part with these bytes (the same bytes are stored once); returns the relationship id from `sourcePart`.
     QString addMedia(const QByteArray &bytes, const QString &extension, const QString &sourcePart);
+    // The media part holding these bytes, made when no part holds them yet
+    // (pictures are found by their content hash, so each is stored once).
+    QString mediaPart(const QByteArray &bytes, const QString &extension);
     TOpcRelationships relsOf(const QString &part) const;
+    // Adds a relationship to a part's relationships; returns its id.
+    QString addRelationship(const QString &part, const QString &type, const QString &target, bool external = false);
     void setRelsOf(const QString &part, const TOpcRelationships &rels);
 
     TStyleSheet &styles();
     TXmlPart &numbering(bool create);
     TXmlPart &settings();
+    // The footnotes, endnotes and comments parts (read on first use); made
+    // when missing and `create` is set (notes with their two separators).
+    enum NotesKind { Footnotes, Endnotes, Comments };
+    TXmlPart &notes(NotesKind kind, bool create);
+    // Document properties (core, extended and custom) by the names fields use
+    // ("Title", "Author", "Company", a custom property's name); `found` tells
+    // whether the package has it.
+    QString documentProperty(const QString &name, bool *found = nullptr) const;
+    static QString documentProperty(const TOpcPackage &package, const QString &name, bool *found = nullptr);
 
     void setModified()
     {
@@ -90,6 +107,10 @@ private:
     std::unique_ptr<TStyleSheet> m_styles;
     TXmlPart m_numbering;
     TXmlPart m_settings;
+    TXmlPart m_notes[3];
+    bool m_notesLoaded[3] = {false, false, false};
+    QHash<QByteArray, QString> m_mediaByHash; // content hash → part name
+    bool m_mediaIndexed = false;
     bool m_modified = false;
     quint64 m_revision = 0;
     quint64 m_serial;

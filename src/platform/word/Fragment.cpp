@@ -1,118 +1,114 @@
 #include "Fragment.h"
 
+#include "DocumentMerger.h"
 #include "DocxDocument.h"
+#include "PartCopier.h"
 #include "StoryEdit.h"
-#include "StyleSheet.h"
 #include "XmlOrder.h"
 
-#include <QHash>
-
 #include <cstring>
-#include <functional>
+
+// ---------------------------------------------------------------------------
+// Cloning blocks
+
+pugi::xml_node TBlockCloner::node(pugi::xml_node n, bool shallow)
+{
+    if (!n)
+        return {};
+    auto it = memo.find(n.internal_object());
+    if (it != memo.end())
+        return it->second;
+    pugi::xml_node c = copyNode(n, shallow);
+    memo.emplace(n.internal_object(), c);
+    return c;
+}
+
+TInline TBlockCloner::item(const TInline &i)
+{
+    TInline c = i;
+    c.rPr = node(i.rPr);
+    c.xml = node(i.xml, i.kind == TInlineKind::WrapStart || i.kind == TInlineKind::WrapEnd);
+    return c;
+}
+
+std::unique_ptr<TParagraph> TBlockCloner::paragraph(const TParagraph &p, size_t from, size_t to)
+{
+    auto c = std::make_unique<TParagraph>();
+    c->pPr = p.pPr ? copyNode(p.pPr, false) : pugi::xml_node(); // paragraph properties are never shared
+    c->items.reserve(std::min(to, p.items.size()) - std::min(from, p.items.size()));
+    for (size_t i = from; i < to && i < p.items.size(); ++i)
+        c->items.push_back(item(p.items[i]));
+    return c;
+}
+
+void TBlockCloner::list(const TBlockList &from, TBlockList &to, TBlock *wrapper, TCell *cell)
+{
+    to.reserve(to.size() + from.size());
+    for (const auto &b : from)
+        BlockList::insert(to, to.size(), block(*b), wrapper, cell);
+}
+
+std::unique_ptr<TBlock> TBlockCloner::block(const TBlock &b)
+{
+    switch (b.kind()) {
+    case TBlock::Paragraph: {
+        const TParagraph &p = static_cast<const TParagraph &>(b);
+        return paragraph(p, 0, p.items.size());
+    }
+    case TBlock::Table: {
+        const TTable &t = static_cast<const TTable &>(b);
+        auto c = std::make_unique<TTable>();
+        c->tblPr = node(t.tblPr);
+        c->tblGrid = node(t.tblGrid);
+        for (pugi::xml_node n : t.tail)
+            c->tail.push_back(node(n));
+        for (const auto &r : t.rows) {
+            auto row = std::make_unique<TRow>();
+            row->table = c.get();
+            row->trPr = node(r->trPr);
+            row->tblPrEx = node(r->tblPrEx);
+            for (pugi::xml_node n : r->before)
+                row->before.push_back(node(n));
+            for (pugi::xml_node n : r->tail)
+                row->tail.push_back(node(n));
+            for (const auto &cell : r->cells) {
+                auto cc = std::make_unique<TCell>();
+                cc->row = row.get();
+                cc->tcPr = node(cell->tcPr);
+                for (pugi::xml_node n : cell->before)
+                    cc->before.push_back(node(n));
+                list(cell->blocks, cc->blocks, nullptr, cc.get());
+                row->cells.push_back(std::move(cc));
+            }
+            c->rows.push_back(std::move(row));
+        }
+        return c;
+    }
+    case TBlock::Wrapper: {
+        const TWrapperBlock &w = static_cast<const TWrapperBlock &>(b);
+        auto c = std::make_unique<TWrapperBlock>();
+        c->xml = node(w.xml, true);
+        list(w.blocks, c->blocks, c.get(), nullptr);
+        return c;
+    }
+    case TBlock::Opaque: {
+        auto c = std::make_unique<TOpaqueBlock>();
+        c->xml = node(static_cast<const TOpaqueBlock &>(b).xml);
+        return c;
+    }
+    }
+    return {};
+}
 
 namespace {
 
 bool is(pugi::xml_node n, const char *name) { return std::strcmp(n.name(), name) == 0; }
 
-// Deep copy of blocks with every node copied through `copyNode`.
-struct Cloner
-{
-    std::function<pugi::xml_node(pugi::xml_node)> copyNode;
-    std::map<const void *, pugi::xml_node> memo; // shared run properties stay shared
-
-    pugi::xml_node node(pugi::xml_node n)
-    {
-        if (!n)
-            return {};
-        auto it = memo.find(n.internal_object());
-        if (it != memo.end())
-            return it->second;
-        pugi::xml_node c = copyNode(n);
-        memo.emplace(n.internal_object(), c);
-        return c;
-    }
-
-    TInline item(const TInline &i)
-    {
-        TInline c = i;
-        c.rPr = node(i.rPr);
-        c.xml = node(i.xml);
-        return c;
-    }
-
-    std::unique_ptr<TParagraph> paragraph(const TParagraph &p, size_t from, size_t to)
-    {
-        auto c = std::make_unique<TParagraph>();
-        c->pPr = p.pPr ? copyNode(p.pPr) : pugi::xml_node(); // paragraph properties are never shared
-        for (size_t i = from; i < to && i < p.items.size(); ++i)
-            c->items.push_back(item(p.items[i]));
-        return c;
-    }
-
-    void list(const TBlockList &from, TBlockList &to, TBlock *wrapper, TCell *cell)
-    {
-        for (const auto &b : from)
-            BlockList::insert(to, to.size(), block(*b), wrapper, cell);
-    }
-
-    std::unique_ptr<TBlock> block(const TBlock &b)
-    {
-        switch (b.kind()) {
-        case TBlock::Paragraph: {
-            const TParagraph &p = static_cast<const TParagraph &>(b);
-            return paragraph(p, 0, p.items.size());
-        }
-        case TBlock::Table: {
-            const TTable &t = static_cast<const TTable &>(b);
-            auto c = std::make_unique<TTable>();
-            c->tblPr = node(t.tblPr);
-            c->tblGrid = node(t.tblGrid);
-            for (pugi::xml_node n : t.tail)
-                c->tail.push_back(node(n));
-            for (const auto &r : t.rows) {
-                auto row = std::make_unique<TRow>();
-                row->table = c.get();
-                row->trPr = node(r->trPr);
-                row->tblPrEx = node(r->tblPrEx);
-                for (pugi::xml_node n : r->before)
-                    row->before.push_back(node(n));
-                for (pugi::xml_node n : r->tail)
-                    row->tail.push_back(node(n));
-                for (const auto &cell : r->cells) {
-                    auto cc = std::make_unique<TCell>();
-                    cc->row = row.get();
-                    cc->tcPr = node(cell->tcPr);
-                    for (pugi::xml_node n : cell->before)
-                        cc->before.push_back(node(n));
-                    list(cell->blocks, cc->blocks, nullptr, cc.get());
-                    row->cells.push_back(std::move(cc));
-                }
-                c->rows.push_back(std::move(row));
-            }
-            return c;
-        }
-        case TBlock::Wrapper: {
-            const TWrapperBlock &w = static_cast<const TWrapperBlock &>(b);
-            auto c = std::make_unique<TWrapperBlock>();
-            c->xml = node(w.xml);
-            list(w.blocks, c->blocks, c.get(), nullptr);
-            return c;
-        }
-        case TBlock::Opaque: {
-            auto c = std::make_unique<TOpaqueBlock>();
-            c->xml = node(static_cast<const TOpaqueBlock &>(b).xml);
-            return c;
-        }
-        }
-        return {};
-    }
-};
-
 // Collects the blocks of [a, b): paragraphs cut at the edges; tables and
 // wrappers whole when wholly inside, otherwise their paragraphs.
 struct Collector
 {
-    Cloner &cloner;
+    TBlockCloner &cloner;
     TFragment &out;
     int a, b;
     int pos = 0;
@@ -195,15 +191,19 @@ std::shared_ptr<TFragment> copy(TStory &story, int a, int b)
     a = std::clamp(a, 0, length);
     b = std::clamp(b, a, length);
     std::shared_ptr<TNodeStore> store = frag->store;
-    Cloner cloner{[store](pugi::xml_node n) { return store->copy(n); }, {}};
+    TBlockCloner cloner{[store](pugi::xml_node n, bool shallow) { return shallow ? store->copyShallow(n) : store->copy(n); }, {}};
     Collector collector{cloner, *frag, a, b};
     collector.walk(story.blocks);
     frag->throughStoryEnd = b >= length && frag->lastHasMark;
+    frag->wholeStory = a == 0 && frag->throughStoryEnd && story.kind() == TStory::Main;
     if (frag->throughStoryEnd && story.kind() == TStory::Main && story.finalSectPr)
         frag->finalSectPr = store->copy(story.finalSectPr);
     TDocxDocument *doc = story.document();
     frag->sourceSerial = doc->serial();
     frag->sourcePart = story.partName();
+    frag->namespaces = story.ns.declarations();
+    if (story.rootSource)
+        frag->ignorable = story.rootSource.attribute("mc:Ignorable").value();
     frag->sourcePackage = doc->package();
     frag->sourcePackage.setRelationships(doc->mainPart(), doc->mainRels());
     frag->sourceStyles = doc->styles().part().serialize();
@@ -213,118 +213,141 @@ std::shared_ptr<TFragment> copy(TStory &story, int a, int b)
     return frag;
 }
 
-int paste(TStory &story, int pos, const TFragment &frag)
+std::shared_ptr<TFragment> take(std::shared_ptr<TDocxDocument> doc)
+{
+    auto frag = std::make_shared<TFragment>();
+    TStory &main = doc->main();
+    frag->blocks = std::move(main.blocks);
+    main.blocks.clear();
+    main.structureChanged();
+    BlockList::adopt(frag->blocks, nullptr, nullptr);
+    frag->lastHasMark = true;
+    frag->throughStoryEnd = true;
+    frag->wholeStory = true;
+    frag->finalSectPr = main.finalSectPr;
+    frag->sourceSerial = doc->serial();
+    frag->sourcePart = doc->mainPart();
+    frag->namespaces = main.ns.declarations();
+    if (main.rootSource)
+        frag->ignorable = main.rootSource.attribute("mc:Ignorable").value();
+    // The parts as they were read: the stories' XML is not needed again.
+    frag->sourcePackage = doc->package();
+    frag->sourcePackage.setPart(doc->mainPart(), QByteArray());
+    frag->sourceStyles = doc->styles().part().isNull() ? QByteArray() : doc->package().part(doc->styles().part().name());
+    if (!doc->numbering(false).isNull())
+        frag->sourceNumbering = doc->package().part(doc->numbering(false).name());
+    frag->owner = std::move(doc);
+    return frag;
+}
+
+TPlacement insertBlocks(TStory &story, int pos, TBlockList blocks, bool lastHasMark, bool throughStoryEnd)
+{
+    TPlacement out;
+    if (blocks.empty())
+        return out;
+    const int before = story.length();
+    const TSpan &at0 = story.spanAt(pos);
+    if (!at0.para)
+        return out;
+    if (story.kind() == TStory::Main)
+        out.governing = StoryEdit::governingSectPr(story, at0.para);
+    // Inline only: one paragraph without its mark.
+    if (blocks.size() == 1 && blocks[0]->asParagraph() && !lastHasMark) {
+        out.width = StoryEdit::insertItems(story, pos, blocks[0]->asParagraph()->items);
+        return out;
+    }
+    if (pos > at0.start)
+        StoryEdit::splitParagraph(story, pos);
+    TParagraph *p = story.spanAt(pos).para;
+    TBlockList &list = *p->ownerList;
+    const size_t at = BlockList::indexOf(list, p);
+    const bool replaceLast = throughStoryEnd && p->length() == 1 && at + 1 == list.size() && !p->ownerCell
+        && !p->ownerWrapper && blocks.back()->asParagraph();
+    if (!lastHasMark && blocks.back()->asParagraph()) {
+        // The last block's items open the paragraph at `pos`.
+        TParagraph *last = blocks.back()->asParagraph();
+        p->items.insert(p->items.begin(), last->items.begin(), last->items.end());
+        p->changed();
+        blocks.pop_back();
+    } else if (replaceLast) {
+        // The story's empty last paragraph becomes the pasted last paragraph (its section stays).
+        TParagraph *last = blocks.back()->asParagraph();
+        p->items = std::move(last->items);
+        pugi::xml_node sect = p->sectPr();
+        p->pPr = last->pPr;
+        if (sect) {
+            pugi::xml_node ppr = StoryEdit::ensurePPr(story, p);
+            XmlOrder::removeChildren(ppr, "w:sectPr");
+            ppr.append_copy(sect);
+        }
+        p->changed();
+        blocks.pop_back();
+        out.replacedLast = true;
+        out.lastPasted = p;
+    } else if (!blocks.empty()) {
+        out.lastPasted = blocks.back()->asParagraph();
+    }
+    for (auto &b : blocks) {
+        b->ownerList = &list;
+        b->ownerWrapper = p->ownerWrapper;
+        b->ownerCell = p->ownerCell;
+    }
+    list.insert(list.begin() + long(at), std::make_move_iterator(blocks.begin()), std::make_move_iterator(blocks.end()));
+    story.structureChanged();
+    out.width = story.length() - before;
+    return out;
+}
+
+int paste(TStory &story, int pos, const TFragment &frag, const TMergeOptions &options)
 {
     if (frag.blocks.empty())
         return 0;
     TDocxDocument *doc = story.document();
-    const bool samePart = frag.sourceSerial == doc->serial() && frag.sourcePart == story.partName();
-    const bool sameDoc = frag.sourceSerial == doc->serial();
-    TNodeStore &store = doc->store();
+    if (frag.sourceSerial != doc->serial())
+        return TDocumentMerger(*doc, frag, options).paste(story, pos);
 
-    // What another package's nodes need: relationships, styles and numbering brought along.
-    TStyleSheet sourceStyles(nullptr);
-    if (!sameDoc && !frag.sourceStyles.isEmpty())
-        sourceStyles.part().parse(QStringLiteral("styles.xml"), frag.sourceStyles);
-    const TOpcRelationships sourceRels = frag.sourcePackage.relationships(frag.sourcePart);
-    QHash<QString, QString> relMap;
-    auto mapRel = [&](const QString &id) -> QString {
-        if (relMap.contains(id))
-            return relMap.value(id);
-        QString mapped;
-        if (const TOpcRelationship *r = sourceRels.byId(id)) {
-            if (r->external) {
-                TOpcRelationships rels = doc->relsOf(story.partName());
-                mapped = rels.add(r->type, r->target, true);
-                doc->setRelsOf(story.partName(), rels);
-            } else {
-                const QString part = TOpcPackage::resolveTarget(frag.sourcePart, r->target);
-                const QByteArray bytes = frag.sourcePackage.part(part);
-                if (r->type.endsWith(u"/image"))
-                    mapped = doc->addMedia(bytes, part.mid(part.lastIndexOf(u'.') + 1), story.partName());
-                else if (!bytes.isNull()) {
-                    const QString name = doc->package().uniquePartName(part);
-                    doc->package().setPart(name, bytes);
-                    const QString type = frag.sourcePackage.contentType(part);
-                    if (!type.isEmpty())
-                        doc->package().setOverride(name, type);
-                    const TOpcRelationships own = frag.sourcePackage.relationships(part);
-                    if (!own.isEmpty())
-                        doc->package().setRelationships(name, own);
-                    TOpcRelationships rels = doc->relsOf(story.partName());
-                    mapped = rels.add(r->type, TOpcPackage::relativeTarget(story.partName(), name));
-                    doc->setRelsOf(story.partName(), rels);
-                }
-            }
-        }
-        relMap.insert(id, mapped);
-        return mapped;
-    };
+    // Within one document: relationships differ only between its parts.
+    const bool samePart = frag.sourcePart == story.partName();
+    TNodeStore &store = doc->store();
+    TPartCopier parts(*doc, frag.sourcePackage);
     auto fixNode = [&](pugi::xml_node n) {
-        // Walk the copied element: relationship ids and style references.
-        pugi::xml_node cur = n;
-        while (cur) {
-            if (cur.type() == pugi::node_element) {
-                for (pugi::xml_attribute at = cur.first_attribute(); at; at = at.next_attribute()) {
-                    if (!samePart && std::strncmp(at.name(), "r:", 2) == 0) {
-                        const QString mapped = mapRel(QString::fromUtf8(at.value()));
-                        at.set_value(mapped.toUtf8().constData());
-                    }
-                }
-                if (!sameDoc && (is(cur, "w:pStyle") || is(cur, "w:rStyle") || is(cur, "w:tblStyle"))) {
-                    const QString mine = doc->styles().importStyle(sourceStyles, QString::fromUtf8(cur.attribute("w:val").value()));
-                    if (mine.isEmpty())
-                        cur.parent().remove_child(cur), cur = pugi::xml_node();
-                    else
-                        cur.attribute("w:val").set_value(mine.toUtf8().constData());
-                }
-                if (cur && !sameDoc && is(cur, "w:numPr")) {
-                    // Lists of another package: kept as text, their numbering left behind.
-                    pugi::xml_node parent = cur.parent();
-                    parent.remove_child(cur);
-                    cur = parent;
-                }
-            }
-            if (!cur)
-                break;
-            if (cur.first_child() && cur.type() == pugi::node_element && !is(cur, "w:numPr")) {
+        if (samePart)
+            return;
+        for (pugi::xml_node cur = n; cur;) {
+            for (pugi::xml_attribute at = cur.first_attribute(); at; at = at.next_attribute())
+                if (std::strncmp(at.name(), "r:", 2) == 0)
+                    at.set_value(parts.mapRelationship(frag.sourcePart, QString::fromUtf8(at.value()), story.partName()).toUtf8().constData());
+            if (cur.first_child()) {
                 cur = cur.first_child();
                 continue;
             }
             while (cur && cur != n && !cur.next_sibling())
                 cur = cur.parent();
-            if (!cur || cur == n)
-                break;
-            cur = cur.next_sibling();
+            cur = cur && cur != n ? cur.next_sibling() : pugi::xml_node();
         }
     };
-    Cloner cloner{[&](pugi::xml_node n) {
-                      pugi::xml_node c = store.copy(n);
-                      fixNode(c);
-                      return c;
-                  },
-                  {}};
+    TBlockCloner cloner{[&](pugi::xml_node n, bool shallow) {
+                            pugi::xml_node c = shallow ? store.copyShallow(n) : store.copy(n);
+                            fixNode(c);
+                            return c;
+                        },
+                        {}};
     TBlockList blocks;
-    for (const auto &b : frag.blocks)
-        BlockList::insert(blocks, blocks.size(), cloner.block(*b), nullptr, nullptr);
-    // Items that cannot travel: notes and comments of another package, and bookmarks.
+    cloner.list(frag.blocks, blocks, nullptr, nullptr);
+    // Bookmarks stay where they are: a copy would repeat their names.
     std::function<void(TBlockList &)> scrub = [&](TBlockList &list) {
         for (auto &b : list) {
             if (TParagraph *p = b->asParagraph()) {
                 auto &items = p->items;
                 items.erase(std::remove_if(items.begin(), items.end(), [&](const TInline &it) {
-                                if (!it.xml)
-                                    return false;
-                                if (is(it.xml, "w:bookmarkStart") || is(it.xml, "w:bookmarkEnd"))
-                                    return true;
-                                if (!sameDoc && (is(it.xml, "w:footnoteReference") || is(it.xml, "w:endnoteReference")
-                                                 || is(it.xml, "w:commentReference") || is(it.xml, "w:commentRangeStart")
-                                                 || is(it.xml, "w:commentRangeEnd")))
-                                    return true;
-                                return false;
+                                return it.xml && (is(it.xml, "w:bookmarkStart") || is(it.xml, "w:bookmarkEnd"));
                             }),
                             items.end());
                 p->changed();
+                if (pugi::xml_node sect = p->sectPr(); sect && !samePart) {
+                    XmlOrder::removeChildren(sect, "w:headerReference");
+                    XmlOrder::removeChildren(sect, "w:footerReference");
+                }
             } else if (TTable *t = b->asTable()) {
                 for (auto &r : t->rows)
                     for (auto &c : r->cells)
@@ -335,67 +358,23 @@ int paste(TStory &story, int pos, const TFragment &frag)
         }
     };
     scrub(blocks);
-
-    const int before = story.length();
-    // Inline only: one paragraph without its mark.
-    if (blocks.size() == 1 && blocks[0]->asParagraph() && !frag.lastHasMark) {
-        return StoryEdit::insertItems(story, pos, blocks[0]->asParagraph()->items);
-    }
-    int offset = pos - story.spanAt(pos).start;
-    if (!story.spanAt(pos).para)
-        return 0;
-    if (offset > 0) {
-        StoryEdit::splitParagraph(story, pos);
-        offset = 0;
-    }
-    TParagraph *p = story.spanAt(pos).para;
-    TBlockList &list = *p->ownerList;
-    size_t at = BlockList::indexOf(list, p);
-    const bool replaceLast = frag.throughStoryEnd && p->length() == 1 && at + 1 == list.size() && !p->ownerCell
-        && !p->ownerWrapper && blocks.back()->asParagraph();
-    // The last block: its items open the paragraph at `pos` unless it came with its mark.
-    if (!frag.lastHasMark && blocks.back()->asParagraph()) {
-        TParagraph *last = blocks.back()->asParagraph();
-        p->items.insert(p->items.begin(), last->items.begin(), last->items.end());
-        p->changed();
-        blocks.pop_back();
-    } else if (replaceLast) {
-        TParagraph *last = blocks.back()->asParagraph();
-        p->items = last->items;
-        pugi::xml_node sect = p->pPr ? p->pPr.child("w:sectPr") : pugi::xml_node();
-        p->pPr = last->pPr;
-        if (sect) {
-            pugi::xml_node ppr = StoryEdit::ensurePPr(story, p);
-            XmlOrder::removeChildren(ppr, "w:sectPr");
-            ppr.append_copy(sect);
+    const TPlacement placed = insertBlocks(story, pos, std::move(blocks), frag.lastHasMark, frag.throughStoryEnd);
+    if (placed.replacedLast && frag.finalSectPr && story.kind() == TStory::Main) {
+        // The whole story pasted at the end: its last section's properties come along.
+        pugi::xml_node target = story.finalSectPr ? story.finalSectPr : (story.finalSectPr = store.create("w:sectPr"));
+        const QByteArray type = target.child("w:type").attribute("w:val").value();
+        pugi::xml_node fresh = store.copy(frag.finalSectPr);
+        if (!samePart) {
+            XmlOrder::removeChildren(fresh, "w:headerReference");
+            XmlOrder::removeChildren(fresh, "w:footerReference");
         }
-        p->changed();
-        blocks.pop_back();
-        if (frag.finalSectPr && story.kind() == TStory::Main) {
-            pugi::xml_node target = story.finalSectPr ? story.finalSectPr : (story.finalSectPr = store.create("w:sectPr"));
-            const QByteArray type = target.child("w:type").attribute("w:val").value();
-            pugi::xml_node fresh = store.copy(frag.finalSectPr);
-            if (!samePart) {
-                XmlOrder::removeChildren(fresh, "w:headerReference");
-                XmlOrder::removeChildren(fresh, "w:footerReference");
-            }
-            if (!type.isEmpty())
-                XmlOrder::setAttr(XmlOrder::ensureChild(fresh, "w:type"), "w:val", type.constData());
-            else
-                XmlOrder::removeChildren(fresh, "w:type");
-            story.finalSectPr = fresh;
-        }
+        if (!type.isEmpty())
+            XmlOrder::setAttr(XmlOrder::ensureChild(fresh, "w:type"), "w:val", type.constData());
+        else
+            XmlOrder::removeChildren(fresh, "w:type");
+        story.finalSectPr = fresh;
     }
-    for (auto &b : blocks) {
-        if (TParagraph *bp = b->asParagraph())
-            if (pugi::xml_node sect = bp->sectPr(); sect && !samePart) {
-                XmlOrder::removeChildren(sect, "w:headerReference");
-                XmlOrder::removeChildren(sect, "w:footerReference");
-            }
-        BlockList::insert(list, at++, std::move(b), p->ownerWrapper, p->ownerCell);
-    }
-    story.structureChanged();
-    return story.length() - before;
+    return placed.width;
 }
 
 } // namespace Fragment

@@ -110,21 +110,32 @@ QList<TOpcRelationship> TOpcRelationships::allByType(const QString &typeSuffix) 
 
 QString TOpcRelationships::add(const QString &type, const QString &target, bool external)
 {
-    QSet<QString> used;
-    for (const TOpcRelationship &r : m_items)
-        used.insert(r.id);
-    int n = int(m_items.size()) + 1;
+    if (m_used.size() != m_items.size()) {
+        m_used.clear();
+        for (const TOpcRelationship &r : m_items)
+            m_used.insert(r.id);
+    }
+    int n = std::max(int(m_items.size()) + 1, m_next);
     QString id;
     do {
         id = QStringLiteral("rId%1").arg(n++);
-    } while (used.contains(id));
+    } while (m_used.contains(id));
+    m_next = n;
     m_items.append({id, type, target, external});
+    m_used.insert(id);
     return id;
+}
+
+void TOpcRelationships::append(const TOpcRelationship &relationship)
+{
+    m_items.append(relationship);
+    m_used.insert(relationship.id);
 }
 
 void TOpcRelationships::remove(const QString &id)
 {
     m_items.removeIf([&](const TOpcRelationship &r) { return r.id == id; });
+    m_used.remove(id);
 }
 
 // ---------------------------------------------------------------------------
@@ -400,10 +411,15 @@ QString TOpcPackage::uniquePartName(const QString &wanted) const
     const QString ext = dot > slash ? wanted.mid(dot) : QString();
     while (!stem.isEmpty() && stem.back().isDigit())
         stem.chop(1);
-    for (int n = 1;; ++n) {
+    // Numbers are tried from the last one given out for this stem, so that
+    // many parts of one kind (pictures) do not make each new name slower.
+    int &next = m_nextNumber[key(stem + ext)];
+    for (int n = std::max(1, next);; ++n) {
         const QString candidate = stem + QString::number(n) + ext;
-        if (!hasPart(candidate))
+        if (!hasPart(candidate)) {
+            next = n + 1;
             return candidate;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -32,11 +33,15 @@ public:
     QList<TOpcRelationship> allByType(const QString &typeSuffix) const;
     // Adds a relationship with a fresh id and returns the id.
     QString add(const QString &type, const QString &target, bool external = false);
+    // Adds a relationship with its own id (which must be free).
+    void append(const TOpcRelationship &relationship);
     void remove(const QString &id);
     bool isEmpty() const { return m_items.isEmpty(); }
 
 private:
     QList<TOpcRelationship> m_items;
+    QSet<QString> m_used; // the ids of m_items
+    int m_next = 1;
 };
 
 // An Open Packaging Conventions package (a DOCX file): the zip entries as
@@ -99,4 +104,5 @@ private:
     std::map<QString, QString> m_names;      // lower-case → name as stored
     QList<QPair<QString, QString>> m_defaults;  // extension (lower) → type
     QList<QPair<QString, QString>> m_overrides; // part name → type
+    mutable std::map<QString, int> m_nextNumber; // uniquePartName: next number to try per stem
 };

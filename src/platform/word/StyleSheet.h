@@ -15,6 +15,7 @@ class TStyleSheet
 public:
     explicit TStyleSheet(TDocxDocument *document) : m_document(document) {}
     TXmlPart &part() { return m_part; }
+    const TXmlPart &part() const { return m_part; }
 
     pugi::xml_node style(const QString &id) const;
     pugi::xml_node styleByName(const QString &name) const;

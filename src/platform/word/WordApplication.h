@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MergeOptions.h"
 #include "WordDocument.h"
 
 #include <QList>
@@ -55,6 +56,8 @@ public:
     TWordDocumentPtr ActiveDocument() const;
     TWordSelection &Selection() const;
     TWordOptions &Options() { return m_options; }
+    // How InsertFile and Paste bring in content of another document.
+    TMergeOptions &MergeOptions() { return m_mergeOptions; }
     TWordWindows Windows() const { return TWordWindows(this); }
     QString Caption() const { return m_caption; }
     void SetCaption(const QString &caption) { m_caption = caption; }
@@ -81,6 +84,7 @@ private:
     QList<TWordDocumentPtr> m_documents;
     TWordDocument *m_active = nullptr;
     TWordOptions m_options;
+    TMergeOptions m_mergeOptions;
     QString m_caption = QStringLiteral("Tendrix");
     bool m_visible = false;
 };

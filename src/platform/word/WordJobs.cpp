@@ -1,35 +1,22 @@
 #include "WordJobs.h"
 
 #include "WordApplication.h"
+#include "WordError.h"
 #include "WordSelection.h"
 
+#include "platform/core/CommonProc.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace WordJobs {
 
-static QString uniqueIn(const QString &folder, const QString &name)
-{
-    QString path = folder + u'/' + name;
-    for (int n = 0; QFileInfo::exists(path); ++n)
-        path = folder + u'/' + QString::number(n) + name;
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return {};
-    return path;
-}
-
-QString ConvertTextToDoc(const QString &path, const std::function<QString(const QString &)> &createUniqueFile)
+QString ConvertTextToDoc(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.isFile() || info.suffix().compare(u"txt", Qt::CaseInsensitive) != 0)
         return {};
-    const QString folder = QDir::tempPath() + QStringLiteral("/Temp");
-    if (!QDir().mkpath(folder))
-        return {};
-    const QString target = createUniqueFile ? createUniqueFile(folder + QStringLiteral("/tempDoc.docx"))
-                                            : uniqueIn(folder, QStringLiteral("tempDoc.docx"));
+    const QString target = CommonProc::CreateUniqueFile(QDir::tempPath() + QStringLiteral("/tempDoc.docx"));
     if (target.isEmpty())
         return {};
     TWordApplication word;
@@ -39,6 +26,28 @@ QString ConvertTextToDoc(const QString &path, const std::function<QString(const 
     doc->Close(Wd::DoNotSaveChanges);
     word.Quit(Wd::DoNotSaveChanges, 1, false);
     return target;
+}
+
+void MergeDocuments(const QString &output, const QStringList &inputs, const QString &templatePath, bool unifyStyles)
+{
+    for (const QString &input : inputs)
+        if (QFileInfo(input).absoluteFilePath() == QFileInfo(output).absoluteFilePath())
+            throw TWordError(QStringLiteral(u"输出文件不能是要合并的文件之一：%1").arg(output));
+    TWordApplication word;
+    TMergeOptions &options = word.MergeOptions();
+    options.keepLastSection = true;
+    options.styles = unifyStyles ? TMergeOptions::UseTargetStyles : TMergeOptions::KeepSourceStyles;
+    TWordDocumentPtr doc = word.Documents().Add(templatePath);
+    TWordSelection &sel = word.Selection();
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
+        sel.EndKey(Wd::Story);
+        if (i > 0)
+            sel.InsertBreak(Wd::SectionBreakNextPage);
+        sel.EndKey(Wd::Story);
+        sel.InsertFile(inputs.at(i));
+    }
+    doc->SaveAs(output);
+    doc->Close(Wd::DoNotSaveChanges);
 }
 
 } // namespace WordJobs

@@ -198,13 +198,13 @@ void TWordRange::InsertBreak(int type)
     }
 }
 
-void TWordRange::insertFragment(const TFragment &fragment, bool selectResult)
+void TWordRange::insertFragment(const TFragment &fragment, bool selectResult, const TMergeOptions &options)
 {
     check();
     const int a = m_anchor->start;
     m_story->shiftForDelete(a, StoryEdit::deleteRange(*m_story, a, m_anchor->end));
     const int pos = std::min(a, m_story->length() - 1);
-    const int w = Fragment::paste(*m_story, pos, fragment);
+    const int w = Fragment::paste(*m_story, pos, fragment, options);
     m_story->shiftForInsert(pos, w, nullptr, true);
     if (selectResult)
         setPositions(pos, pos + w);
@@ -212,7 +212,9 @@ void TWordRange::insertFragment(const TFragment &fragment, bool selectResult)
         setPositions(pos + w, pos + w);
 }
 
-void TWordRange::InsertFile(const QString &path)
+void TWordRange::InsertFile(const QString &path) { InsertFile(path, Application()->MergeOptions()); }
+
+void TWordRange::InsertFile(const QString &path, const TMergeOptions &options)
 {
     check();
     QFileInfo info(path);
@@ -245,12 +247,20 @@ void TWordRange::InsertFile(const QString &path)
         setPositions(pos, pos + w);
         return;
     }
-    TWordApplication scratch;
-    TWordDocumentPtr other = scratch.Documents().Open(path);
-    TStory &body = other->model().main();
-    auto fragment = Fragment::copy(body, 0, body.length());
-    other->Close(Wd::DoNotSaveChanges);
-    insertFragment(*fragment, true);
+    // A document: read on its own, its body moved (not copied) into the fragment.
+    auto source = std::make_shared<TDocxDocument>();
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            throw TWordError(QStringLiteral(u"无法读取文件“%1”：%2").arg(path, f.errorString()));
+        try {
+            source->load(&f);
+        } catch (const TBidError &e) {
+            throw TDocxFormatError(QStringLiteral(u"无法插入文件“%1”：%2").arg(QFileInfo(path).fileName(), e.message()));
+        }
+    }
+    auto fragment = Fragment::take(std::move(source));
+    insertFragment(*fragment, true, options);
 }
 
 std::pair<int, int> TWordRange::unitAt(int pos, int unit) const
@@ -523,7 +533,7 @@ void TWordRange::Paste()
     auto fragment = TWordApplication::clipboard();
     if (!fragment)
         throw TWordError(QStringLiteral(u"剪贴板中没有可以粘贴的内容。"));
-    insertFragment(*fragment, true);
+    insertFragment(*fragment, true, Application()->MergeOptions());
 }
 
 int TWordRange::Delete(int unit, int count)

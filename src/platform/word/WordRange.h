@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WordConstants.h"
+#include "MergeOptions.h"
 #include "WordFormat.h"
 
 #include <QString>
@@ -50,8 +51,11 @@ public:
     void InsertBefore(const QString &text);
     void InsertParagraphAfter();
     void InsertBreak(int type = Wd::PageBreak);
-    // Inserts a text file (UTF-8 or GB18030) or a word-processor document at the range.
+    // Inserts a text file (UTF-8 or GB18030) or a word-processor document at
+    // the range; a document is merged part by part (the application's merge
+    // options, or those given).
     void InsertFile(const QString &path);
+    void InsertFile(const QString &path, const TMergeOptions &options);
 
     void Collapse(int direction = Wd::CollapseStart);
     int Expand(int unit = Wd::Word);
@@ -105,7 +109,7 @@ protected:
     int clampPos(int pos) const;
     // Inserts text at `pos` with the formatting there; returns its width.
     int insertTextAt(int pos, const QString &text);
-    void insertFragment(const TFragment &fragment, bool selectResult);
+    void insertFragment(const TFragment &fragment, bool selectResult, const TMergeOptions &options);
 
     TWordDocument *m_document;
     TStory *m_story;

@@ -267,5 +267,5 @@ void TWordSelection::Paste()
     auto fragment = TWordApplication::clipboard();
     if (!fragment)
         throw TWordError(QStringLiteral(u"剪贴板中没有可以粘贴的内容。"));
-    insertFragment(*fragment, false);
+    insertFragment(*fragment, false, Application()->MergeOptions());
 }

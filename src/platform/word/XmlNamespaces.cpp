@@ -318,3 +318,36 @@ void TXmlNamespaces::declareOn(pugi::xml_node root) const
             ign.set_value(keep.c_str());
     }
 }
+
+namespace Namespaces {
+
+void merge(TXmlNamespaces &into, pugi::xml_node root, const std::vector<std::pair<std::string, std::string>> &from,
+           const char *ignorable)
+{
+    for (const auto &d : from)
+        if (!d.first.empty())
+            into.add(d.first, d.second);
+    if (!ignorable || !*ignorable || !root)
+        return;
+    pugi::xml_attribute ign = root.attribute("mc:Ignorable");
+    std::set<std::string> have;
+    {
+        std::istringstream in(ign.value());
+        std::string t;
+        while (in >> t)
+            have.insert(t);
+    }
+    std::string value = ign.value();
+    std::istringstream in(ignorable);
+    std::string t;
+    while (in >> t)
+        if (!have.count(t)) {
+            value += (value.empty() ? "" : " ") + t;
+            have.insert(t);
+        }
+    if (!ign)
+        ign = root.append_attribute("mc:Ignorable");
+    ign.set_value(value.c_str());
+}
+
+} // namespace Namespaces

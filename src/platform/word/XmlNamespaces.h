@@ -37,3 +37,10 @@ private:
     std::vector<std::pair<std::string, std::string>> m_decls; // prefix → uri
     int m_generated = 0;
 };
+
+namespace Namespaces {
+// Brings another part's namespace declarations (those whose prefixes are
+// free here) and its mc:Ignorable prefixes into a part whose root is `root`.
+void merge(TXmlNamespaces &into, pugi::xml_node root, const std::vector<std::pair<std::string, std::string>> &from,
+           const char *ignorable);
+} // namespace Namespaces

@@ -2,6 +2,7 @@
 // trip, damaged input gives a clear error, the engine's templates are sound.
 #include "WordTestSupport.h"
 
+#include "platform/core/CommonProc.h"
 #include "platform/core/TextCodec.h"
 #include "platform/word/DocxChecker.h"
 #include "platform/word/DocxDocument.h"
@@ -222,25 +223,20 @@ TEST(DocxPackage, TextFileBecomesADocument)
     writeFile(dir + QStringLiteral("/gb.TXT"), TextCodec::toGb18030(QStringLiteral(u"第一行\r\n第二行\t制表")));
     writeFile(dir + QStringLiteral("/utf8.txt"), QStringLiteral(u"UTF-8 文本\n下一段").toUtf8());
     writeFile(dir + QStringLiteral("/word.doc"), "x");
-    QStringList made;
-    auto unique = [&](const QString &wanted) {
-        QString p = wanted;
-        for (int n = 0; QFile::exists(p); ++n)
-            p = QFileInfo(wanted).path() + u'/' + QString::number(n) + QFileInfo(wanted).fileName();
-        QFile(p).open(QIODevice::WriteOnly);
-        made << p;
-        return p;
-    };
-    const QString a = WordJobs::ConvertTextToDoc(dir + QStringLiteral("/gb.TXT"), unique);
-    const QString b = WordJobs::ConvertTextToDoc(dir + QStringLiteral("/utf8.txt"), unique);
-    EXPECT_TRUE(WordJobs::ConvertTextToDoc(dir + QStringLiteral("/word.doc"), unique).isEmpty());
-    EXPECT_TRUE(WordJobs::ConvertTextToDoc(dir + QStringLiteral("/missing.txt"), unique).isEmpty());
+    const QString a = WordJobs::ConvertTextToDoc(dir + QStringLiteral("/gb.TXT"));
+    const QString b = WordJobs::ConvertTextToDoc(dir + QStringLiteral("/utf8.txt"));
+    EXPECT_TRUE(WordJobs::ConvertTextToDoc(dir + QStringLiteral("/word.doc")).isEmpty());
+    EXPECT_TRUE(WordJobs::ConvertTextToDoc(dir + QStringLiteral("/missing.txt")).isEmpty());
     ASSERT_FALSE(a.isEmpty());
-    EXPECT_TRUE(a.startsWith(QDir::tempPath()));
+    // Made in the system's temporary folder through the register of temporary files.
+    EXPECT_EQ(QFileInfo(a).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo(a).fileName().endsWith(QStringLiteral("tempDoc.docx")));
+    EXPECT_TRUE(CommonProc::TempFiles().contains(a));
+    EXPECT_TRUE(CommonProc::TempFiles().contains(b));
     EXPECT_NE(a, b);
     TWordApplication word;
     EXPECT_EQ(word.Documents().Open(a)->Range()->Text(), QStringLiteral(u"第一行\r第二行\t制表\r"));
     EXPECT_EQ(word.Documents().Open(b)->Range()->Text(), QStringLiteral(u"UTF-8 文本\r下一段\r"));
-    for (const QString &p : made)
-        QFile::remove(p);
+    CommonProc::DeleteTempFiles();
+    EXPECT_FALSE(QFile::exists(a));
 }

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <pugixml.hpp>
+
+#include <functional>
+#include <memory>
+
+class TDocxDocument;
+class TPartCopier;
+class TStyleSheet;
+class TXmlPart;
+
+// Brings the lists another document's content uses into a document: each
+// list definition (abstractNum) and list (num) gets a new id and a new nsid,
+// the definitions stay before the lists, and every list gets its own level
+// overrides. Ordinary lists start again at their first number; lists that
+// number headings keep counting.
+class TNumberingMerger
+{
+public:
+    TNumberingMerger(TDocxDocument &target, const QByteArray &sourceNumbering, const QString &sourceNumberingPart,
+                     const TStyleSheet &sourceStyles, TPartCopier &parts, bool restartLists);
+    ~TNumberingMerger();
+
+    // Maps a style of the source to one here; set by the merger.
+    std::function<QString(const QString &sourceStyleId)> styleMapper;
+
+    // The list here for the source's list `sourceNumId` ("0" stays "0"); empty when it has none.
+    QString mapNum(const QString &sourceNumId);
+
+private:
+    QString mapAbstract(const QString &sourceAbstractId);
+    QString mapPictureBullet(const QString &sourceId);
+    bool numbersHeadings(pugi::xml_node abstractNum) const;
+    QString freshNsid();
+    void mapStyleReference(pugi::xml_node element);
+
+    TDocxDocument &m_target;
+    TPartCopier &m_parts;
+    const TStyleSheet &m_sourceStyles;
+    QString m_sourcePart;
+    bool m_restart;
+    std::unique_ptr<pugi::xml_document> m_source;
+    QHash<QString, pugi::xml_node> m_sourceNums, m_sourceAbstracts, m_sourcePictures;
+    QSet<QString> m_headingNums; // source lists named by heading styles
+    QHash<QString, QString> m_nums, m_abstracts, m_pictures;
+    QSet<QString> m_nsids;
+    int m_nextNum = 1, m_nextAbstract = 0, m_nextPicture = 0;
+    bool m_scanned = false;
+    pugi::xml_node m_firstNum, m_firstAbstract;
+};
