@@ -76,20 +76,61 @@ QStringList check(const QByteArray &bytes)
             TXmlNamespaces ns;
             ns.normalize(doc);
             QSet<QString> abstracts;
-            for (pugi::xml_node a = doc.document_element().child("w:abstractNum"); a; a = a.next_sibling("w:abstractNum"))
-                abstracts.insert(QString::fromUtf8(a.attribute("w:abstractNumId").value()));
+            QSet<QString> nsids;
+            bool seenNum = false;
+            for (pugi::xml_node c = doc.document_element().first_child(); c; c = c.next_sibling()) {
+                if (!std::strcmp(c.name(), "w:num"))
+                    seenNum = true;
+                if (std::strcmp(c.name(), "w:abstractNum") != 0)
+                    continue;
+                const QString id = QString::fromUtf8(c.attribute("w:abstractNumId").value());
+                if (seenNum)
+                    problems << QStringLiteral("list definition %1 comes after a list").arg(id);
+                if (abstracts.contains(id))
+                    problems << QStringLiteral("duplicate list definition id %1").arg(id);
+                abstracts.insert(id);
+                const QString nsid = QString::fromUtf8(c.child("w:nsid").attribute("w:val").value()).toUpper();
+                if (!nsid.isEmpty() && nsids.contains(nsid))
+                    problems << QStringLiteral("duplicate list nsid %1").arg(nsid);
+                nsids.insert(nsid);
+            }
             for (pugi::xml_node n = doc.document_element().child("w:num"); n; n = n.next_sibling("w:num")) {
+                if (numIds.contains(QString::fromUtf8(n.attribute("w:numId").value())))
+                    problems << QStringLiteral("duplicate list id %1").arg(QString::fromUtf8(n.attribute("w:numId").value()));
                 numIds.insert(QString::fromUtf8(n.attribute("w:numId").value()));
                 if (!abstracts.contains(QString::fromUtf8(n.child("w:abstractNumId").attribute("w:val").value())))
                     problems << QStringLiteral("numbering %1 refers to a missing list").arg(QString::fromUtf8(n.attribute("w:numId").value()));
             }
         }
     }
+    // Notes and comments: the ids that references may name.
+    QSet<QString> noteIds[3];
+    static const char *const NoteRel[] = {"footnotes", "endnotes", "comments"};
+    static const char *const NoteElement[] = {"w:footnote", "w:endnote", "w:comment"};
+    for (int k = 0; k < 3; ++k)
+        if (const TOpcRelationship *r = mainRels.byType(QString::fromLatin1(NoteRel[k]))) {
+            pugi::xml_document doc;
+            const QByteArray x = pkg.part(TOpcPackage::resolveTarget(main, r->target));
+            if (!doc.load_buffer(x.constData(), size_t(x.size())))
+                continue;
+            TXmlNamespaces ns;
+            ns.normalize(doc);
+            for (pugi::xml_node n = doc.document_element().child(NoteElement[k]); n; n = n.next_sibling(NoteElement[k])) {
+                const QString id = QString::fromUtf8(n.attribute("w:id").value());
+                if (noteIds[k].contains(id))
+                    problems << QStringLiteral("duplicate %1 id %2").arg(QString::fromLatin1(NoteElement[k] + 2), id);
+                noteIds[k].insert(id);
+            }
+        }
     // Story parts: XML, ids, numbering, cells.
     QStringList storyParts{main};
     for (const TOpcRelationship &r : mainRels.items())
-        if (!r.external && (r.type.endsWith(u"/header") || r.type.endsWith(u"/footer") || r.type.endsWith(u"/styles")))
+        if (!r.external && (r.type.endsWith(u"/header") || r.type.endsWith(u"/footer") || r.type.endsWith(u"/styles")
+                            || r.type.endsWith(u"/footnotes") || r.type.endsWith(u"/endnotes") || r.type.endsWith(u"/comments")))
             storyParts << TOpcPackage::resolveTarget(main, r.target);
+    // Bookmarks are the document's: their ids and names are unique in all its parts.
+    QSet<QString> bookmarks;
+    QSet<QString> bookmarkNames;
     for (const QString &part : storyParts) {
         pugi::xml_document doc;
         const QByteArray x = pkg.part(part);
@@ -100,7 +141,6 @@ QStringList check(const QByteArray &bytes)
         TXmlNamespaces ns;
         ns.normalize(doc);
         const TOpcRelationships rels = pkg.relationships(part);
-        QSet<QString> bookmarks;
         walk(doc.document_element(), [&](pugi::xml_node n) {
             const char *name = n.name();
             for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
@@ -116,10 +156,20 @@ QStringList check(const QByteArray &bytes)
                 if (bookmarks.contains(id))
                     problems << QStringLiteral("%1: duplicate bookmark id %2").arg(part, id);
                 bookmarks.insert(id);
+                const QString name = QString::fromUtf8(n.attribute("w:name").value()).toLower();
+                if (bookmarkNames.contains(name))
+                    problems << QStringLiteral("%1: duplicate bookmark name %2").arg(part, name);
+                bookmarkNames.insert(name);
             } else if (!std::strcmp(name, "w:numId")) {
                 const QString id = QString::fromUtf8(n.attribute("w:val").value());
                 if (id != u"0" && !numIds.contains(id))
                     problems << QStringLiteral("%1: numbering %2 is not defined").arg(part, id);
+            } else if (!std::strcmp(name, "w:footnoteReference") || !std::strcmp(name, "w:endnoteReference")
+                       || !std::strcmp(name, "w:commentReference") || !std::strcmp(name, "w:commentRangeStart")) {
+                const int k = name[2] == 'f' ? 0 : name[2] == 'e' ? 1 : 2;
+                const QString id = QString::fromUtf8(n.attribute("w:id").value());
+                if (!noteIds[k].contains(id))
+                    problems << QStringLiteral("%1: %2 %3 refers to nothing").arg(part, QString::fromUtf8(name), id);
             } else if (!std::strcmp(name, "w:tc")) {
                 pugi::xml_node last;
                 for (pugi::xml_node c = n.last_child(); c; c = c.previous_sibling())

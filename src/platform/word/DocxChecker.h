@@ -4,9 +4,11 @@
 #include <QStringList>
 
 // Checks the invariants every document the engine writes must keep: content
-// types for every part, relationships that resolve, unique drawing and
-// bookmark ids, numbering references that resolve, table cells ending with a
-// paragraph, well-formed XML. Returns the problems found (empty: sound).
+// types for every part, relationships that resolve, unique drawing ids,
+// bookmark ids and names unique in the whole document, list definitions
+// before lists with unique ids and nsids, numbering, note and comment
+// references that resolve, table cells ending with a paragraph, balanced
+// fields, well-formed XML. Returns the problems found (empty: sound).
 namespace DocxChecker {
 
 QStringList check(const QByteArray &package);

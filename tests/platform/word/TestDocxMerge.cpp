@@ -5,6 +5,7 @@
 
 #include "platform/word/DocxChecker.h"
 #include "platform/word/OpcPackage.h"
+#include "platform/word/TemplateFactory.h"
 #include "platform/word/WordApplication.h"
 #include "platform/word/WordCollections.h"
 #include "platform/word/WordError.h"
@@ -476,4 +477,46 @@ TEST(DocxMerge, InsertingInTheMiddleKeepsTheSurroundingHeaders)
         "t = [p.text for p in d.paragraphs if p.text]\n"
         "print(t[0], t[1], t[-2], t[-1])\n"));
     EXPECT_EQ(out.toStdString(), "3 ['主文档页眉', '甲文件页眉', '主文档页眉']\n前文 甲一 概述 甲第二节正文 后文\n");
+}
+
+// The checker finds what a faulty merge would leave behind.
+TEST(DocxMerge, CheckerFindsMergeFaults)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray body;      // inside w:body
+        QByteArray numbering; // a numbering part, or none
+        const char *problem;
+    };
+    const QByteArray list = "<w:abstractNum w:abstractNumId=\"0\"><w:nsid w:val=\"AAAA0001\"/></w:abstractNum>";
+    const Case cases[] = {
+        {"list definition after a list", "<w:p/>", list + "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
+                                                   "<w:abstractNum w:abstractNumId=\"1\"><w:nsid w:val=\"AAAA0002\"/></w:abstractNum>",
+         "comes after a list"},
+        {"same nsid twice", "<w:p/>", list + "<w:abstractNum w:abstractNumId=\"1\"><w:nsid w:val=\"AAAA0001\"/></w:abstractNum>",
+         "duplicate list nsid"},
+        {"bookmark name twice", "<w:p><w:bookmarkStart w:id=\"1\" w:name=\"A\"/><w:bookmarkEnd w:id=\"1\"/>"
+                                "<w:bookmarkStart w:id=\"2\" w:name=\"a\"/><w:bookmarkEnd w:id=\"2\"/></w:p>", {}, "duplicate bookmark name"},
+        {"footnote that is not there", "<w:p><w:r><w:footnoteReference w:id=\"5\"/></w:r></w:p>", {}, "refers to nothing"},
+        {"comment that is not there", "<w:p><w:commentRangeStart w:id=\"0\"/></w:p>", {}, "refers to nothing"},
+    };
+    for (const Case &c : cases) {
+        TOpcPackage p;
+        p.readBytes(TemplateFactory::normalPackage(false));
+        const QString doc = QStringLiteral("word/document.xml");
+        p.setPart(doc, "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" + c.body
+                           + "</w:body></w:document>");
+        if (!c.numbering.isEmpty()) {
+            p.setPart(QStringLiteral("word/numbering.xml"),
+                      "<w:numbering xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">" + c.numbering + "</w:numbering>");
+            p.setOverride(QStringLiteral("word/numbering.xml"),
+                          QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml"));
+            TOpcRelationships rels = p.relationships(doc);
+            rels.add(QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering"), QStringLiteral("numbering.xml"));
+            p.setRelationships(doc, rels);
+        }
+        const QStringList problems = DocxChecker::check(p.toBytes());
+        EXPECT_TRUE(problems.join(u'\n').contains(QString::fromUtf8(c.problem))) << c.name << ": " << problems.join(u'\n').toStdString();
+    }
 }
