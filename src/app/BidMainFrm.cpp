@@ -2,6 +2,8 @@
 
 #include "BidActions.h"
 #include "BidApplication.h"
+#include "BidMainCommands.h"
+#include "BidSplitter.h"
 
 #include "platform/core/Prompt.h"
 
@@ -32,9 +34,9 @@ TBidMainForm::TBidMainForm(QWidget *parent) : QMainWindow(parent), m_actions(std
     BuildCentralArea();
     BuildStatusBar();
     connect(Actions()["actExit"], &QAction::triggered, this, &QWidget::close);
+    m_commands = std::make_unique<TBidMainCommands>(*this);
+    WireLibraryCommands();
 }
-
-TBidMainForm::~TBidMainForm() = default;
 
 void TBidMainForm::BuildMenus()
 {
@@ -150,30 +152,38 @@ void TBidMainForm::BuildCentralArea()
     pnlMain->setObjectName(QStringLiteral("pnlMain"));
     auto *layout = new QHBoxLayout(pnlMain);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
 
-    m_splResize = new QSplitter(Qt::Horizontal, pnlMain);
-    m_splResize->setObjectName(QStringLiteral("splResize"));
-    m_splResize->setHandleWidth(4);
-    m_splResize->setChildrenCollapsible(false);
-
-    m_pnlBidLib = new QWidget(m_splResize);
+    m_pnlBidLib = new QFrame(pnlMain);
     m_pnlBidLib->setObjectName(QStringLiteral("pnlBidLib"));
-    m_pnlBidLib->setMinimumWidth(120);
+    static_cast<QFrame *>(m_pnlBidLib)->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    m_pnlBidLib->setFixedWidth(300);
     auto *libLayout = new QVBoxLayout(m_pnlBidLib);
-    libLayout->setContentsMargins(0, 0, 0, 0);
-    libLayout->setSpacing(2);
+    libLayout->setContentsMargins(1, 1, 1, 1);
+    libLayout->setSpacing(0);
+    m_libSplitter = new QSplitter(Qt::Vertical, m_pnlBidLib);
+    m_libSplitter->setObjectName(QStringLiteral("libDockSite"));
+    m_libSplitter->setChildrenCollapsible(false);
+    libLayout->addWidget(m_libSplitter, 1);
+    m_pcBidLib = new QTabWidget(m_pnlBidLib);
+    m_pcBidLib->setObjectName(QStringLiteral("pcBidLib"));
+    m_pcBidLib->setDocumentMode(true);
+    m_pcBidLib->hide();
+    libLayout->addWidget(m_pcBidLib, 1);
 
-    m_pnlEditor = new QWidget(m_splResize);
+    m_splResize = new TBidSplitter(pnlMain);
+    m_splResize->SetControl(m_pnlBidLib);
+    m_splResize->OnBidDblClick = [this] { ToggleLibraryArea(); };
+
+    m_pnlEditor = new QFrame(pnlMain);
     m_pnlEditor->setObjectName(QStringLiteral("pnlEditor"));
+    static_cast<QFrame *>(m_pnlEditor)->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     auto *editorLayout = new QVBoxLayout(m_pnlEditor);
     editorLayout->setContentsMargins(0, 0, 0, 0);
 
-    m_splResize->addWidget(m_pnlBidLib);
-    m_splResize->addWidget(m_pnlEditor);
-    m_splResize->setStretchFactor(0, 0);
-    m_splResize->setStretchFactor(1, 1);
-    m_splResize->setSizes({260, 900});
+    layout->addWidget(m_pnlBidLib);
     layout->addWidget(m_splResize);
+    layout->addWidget(m_pnlEditor, 1);
     setCentralWidget(pnlMain);
 }
 
@@ -253,7 +263,9 @@ void TBidMainForm::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    if (OnConfirmedExit && !ClosingWithoutQuestion)
-        OnConfirmedExit();
+    if (OnConfirmedExit && !ClosingWithoutQuestion && !OnConfirmedExit()) {
+        event->ignore();
+        return;
+    }
     event->accept();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -8,11 +9,22 @@
 class QLabel;
 class QMenu;
 class QSplitter;
+class QTabWidget;
+class QTimer;
 class QToolBar;
 class TBidActions;
+class TBidBox;
+class TBidDataBox;
+class TBidLibFrame;
+class TBidMainCommands;
+class TBidNode;
+class TBidSplitter;
+class TRecentNodes;
 
 // The one main window: the command toolbar, the menus, the library area on
-// the left, the editor area on the right and the status bar.
+// the left (the two library panels in the dock panel pnlBidLib), the
+// splitter, the editor area on the right and the status bar. Commands act
+// on the selected box, the box to which the focused control belongs.
 class TBidMainForm : public QMainWindow
 {
     Q_OBJECT
@@ -23,10 +35,14 @@ public:
     ~TBidMainForm() override;
 
     TBidActions &Actions() const { return *m_actions; }
+    // The commands as the boxes see them.
+    TBidMainCommands &Commands() const { return *m_commands; }
     QMenu *RecentSysMenu() const { return m_recentSys; }
     QMenu *RecentUserMenu() const { return m_recentUser; }
     QWidget *LibraryPanel() const { return m_pnlBidLib; }
     QWidget *EditorPanel() const { return m_pnlEditor; }
+    TBidSplitter *Splitter() const { return m_splResize; }
+    QTabWidget *LibraryTabs() const { return m_pcBidLib; }
 
     // Interface settings applied to the window.
     void SetToolBarVisible(bool visible);
@@ -40,9 +56,48 @@ public:
     void ShowUserLibSaveState(bool notSaved);
     QString StatusText(int panel) const;
 
+    // --- the library area ------------------------------------------------------
+    // Takes the two library panels into the dock panel (stacked until a layout is applied).
+    void SetLibraryFrames(TBidLibFrame *sysFrame, TBidLibFrame *userFrame);
+    TBidLibFrame *SysLibFrame() const;
+    TBidLibFrame *UserLibFrame() const;
+    // 0 one above the other, 1 side by side, 2 tabs "系统标书库" and
+    // "用户标书库"; any other value leaves the panels where they are.
+    void ApplyLayout(int style);
+    int LayoutStyle() const { return m_layoutStyle; }
+    bool Docking() const { return m_docking; }
+    void SetSysLibVisible(bool visible);
+    void SetUserLibVisible(bool visible);
+    bool SysLibVisible() const { return m_sysVisible; }
+    bool UserLibVisible() const { return m_userVisible; }
+    // A pull on a docked panel (a double-click on its title bar): the panel
+    // stays and the other one is shown or hidden instead.
+    void PullPanel(TBidLibFrame *frame);
+    // The splitter's double-click: shows or hides the whole library area.
+    void ToggleLibraryArea();
+
+    // --- commands ----------------------------------------------------------------
+    // The box of the focused control: a box's tree, else the active box of
+    // the library whose panel has the focus; null otherwise.
+    TBidBox *SelectedBox() const;
+    // The periodic command update: the selected box sets the commands.
+    void UpdateCommands();
+    // Runs `work` on the selected data box (nothing without one); an error is
+    // shown in the system's error box.
+    void RunOnSelectedBox(const std::function<void(TBidDataBox &box)> &work);
+    // The settings dialog on page `page` (0 布局, 2 system boxes, 3 user boxes).
+    void OpenSettings(int page);
+
+    // --- recent nodes ------------------------------------------------------------
+    // The submenu entry `item` of one of the two recent-node submenus.
+    void OpenRecentEntry(QAction *item);
+    // Shows `node` in its box: the box's tab active and visible, the node selected.
+    void ShowNode(TBidNode *node);
+
     // Runs before the window closes after the exit question was answered OK
-    // (the system library of an administrator is saved there).
-    std::function<void()> OnConfirmedExit;
+    // (the system library of an administrator is saved there); false keeps
+    // the window open.
+    std::function<bool()> OnConfirmedExit;
     // Set to skip the exit question (the program is ending for another reason).
     bool ClosingWithoutQuestion = false;
 
@@ -55,14 +110,28 @@ private:
     void BuildToolBar();
     void BuildStatusBar();
     void BuildCentralArea();
+    void WireLibraryCommands();
+    void RebuildRecentMenu(QMenu *menu, const TRecentNodes &list);
+    void PlacePanel(TBidLibFrame *frame, bool visible);
+    void UpdateLibraryPanel();
 
     std::unique_ptr<TBidActions> m_actions;
+    std::unique_ptr<TBidMainCommands> m_commands;
     QToolBar *m_toolBar = nullptr;
     QMenu *m_recentSys = nullptr;
     QMenu *m_recentUser = nullptr;
     QWidget *m_pnlBidLib = nullptr;
     QWidget *m_pnlEditor = nullptr;
-    QSplitter *m_splResize = nullptr;
+    TBidSplitter *m_splResize = nullptr;
+    QSplitter *m_libSplitter = nullptr;
+    QTabWidget *m_pcBidLib = nullptr;
     QLabel *m_panels[4] = {};
+    QTimer *m_updateTimer = nullptr;
+    QPointer<QWidget> m_sysFrame; // TBidLibFrame
+    QPointer<QWidget> m_userFrame;
+    int m_layoutStyle = -1;
+    bool m_docking = false;
+    bool m_sysVisible = true;
+    bool m_userVisible = true;
     bool m_operateHint = true;
 };

@@ -5,6 +5,7 @@
 #include "BidApplication.h"
 #include "BidMainFrm.h"
 #include "BidStartFrm.h"
+#include "BidMainCommands.h"
 #include "FixMDBFrm.h"
 
 #include "base/BidData.h"
@@ -14,7 +15,14 @@
 #include "platform/core/Prompt.h"
 #include "platform/word/WordApplication.h"
 #include "users/BidUserManage.h"
+#include "users/UserAccounts.h"
+#include "users/UserDialogs.h"
 #include "users/gui/UserDialogsWidgets.h"
+#include "library/BidLibGlobals.h"
+#include "library/TSysBidLib.h"
+#include "library/TUserBidLib.h"
+#include "library/gui/TBidSysLibFrame.h"
+#include "library/gui/TBidUserLibFrame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,6 +30,62 @@
 #include <QFileInfo>
 #include <QScreen>
 #include <QUrl>
+
+#include <cstdio>
+
+namespace {
+
+// The login of a start-up measurement: the first administrator, and only
+// when he has no password; otherwise the start ends as if cancelled.
+class TBenchLogin final : public TUserDialogs
+{
+public:
+    std::optional<TLoginResult> RunLogin(TUserAccounts &accounts) override
+    {
+        for (const TUserRow &user : accounts.Users()) {
+            if (user.IsSys && accounts.CheckLogin(user.UserID, QString()))
+                return TLoginResult{user, QString()};
+        }
+        std::fputs("TENDRIX_BENCH_EXIT_AFTER_START needs an administrator without password.\n", stderr);
+        return std::nullopt;
+    }
+    void RunManageUsers(TUserAccounts &) override {}
+    std::optional<QString> RunChangePassword(const QString &) override { return std::nullopt; }
+};
+
+// Ends the run once the main window has been painted.
+class TQuitWhenPainted final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+bool TBidSystem::BenchExitRequested()
+{
+    return !qEnvironmentVariableIsEmpty("TENDRIX_BENCH_EXIT_AFTER_START");
+}
+
+TBidSysLibFrame *TBidSystem::SysLibFrame() const
+{
+    return static_cast<TBidSysLibFrame *>(m_sysFrame.data());
+}
+
+TBidUserLibFrame *TBidSystem::UserLibFrame() const
+{
+    return static_cast<TBidUserLibFrame *>(m_userFrame.data());
+}
 
 TBidSystem::TBidSystem(QString root) : m_root(std::move(root)) {}
 
@@ -34,6 +98,10 @@ void TBidSystem::Run()
 {
     if (!Start())
         return;
+    if (BenchExitRequested()) {
+        m_mainForm->ClosingWithoutQuestion = true;
+        m_mainForm->installEventFilter(new TQuitWhenPainted(m_mainForm.get()));
+    }
     QApplication::exec();
     Finish();
 }
@@ -66,7 +134,10 @@ bool TBidSystem::Start()
 
     // 5. Login, with the start picture behind it; cancelled: nothing more is
     // started and nothing is saved.
-    if (InstallUserDialogs) {
+    if (BenchExitRequested()) {
+        m_benchLogin = std::make_unique<TBenchLogin>();
+        SetUserDialogs(m_benchLogin.get());
+    } else if (InstallUserDialogs) {
         m_userDialogs = std::make_unique<TUserDialogsWidgets>([this] { FixDatabases(*m_sysInfo); });
         m_userDialogs->SetParentWindow(m_startForm.get());
         SetUserDialogs(m_userDialogs.get());
@@ -105,8 +176,26 @@ bool TBidSystem::Start()
                     TMsgIcon::Warning);
     }
 
+    // 10. The library panels, each with its library.
+    m_userFrame = new TBidUserLibFrame;
+    m_sysFrame = new TBidSysLibFrame;
+    SetUserBidLib(UserLibFrame()->UserLib());
+    SetSysBidLib(SysLibFrame()->SysLib());
+
     // 11. The main window.
     CreateMainForm();
+
+    // 12. The boxes: the user library, then the system library.
+    try {
+        UserLibFrame()->Library()->LoadBoxes();
+        SysLibFrame()->Library()->LoadBoxes();
+    } catch (const TBidError &e) {
+        m_startForm.reset();
+        Prompt().message(TBidMainForm::AppTitle(), QStringLiteral(u"标书库读取出错，系统无法启动：") + e.message(),
+                         TMsgIcon::Error, TMsgButtons::Ok);
+        m_mainForm->ClosingWithoutQuestion = true;
+        return false;
+    }
 
     // 13. The start picture goes; the window shows.
     m_startForm.reset();
@@ -121,13 +210,20 @@ void TBidSystem::CreateMainForm()
     m_mainForm = std::make_unique<TBidMainForm>();
     TBidMainForm &form = *m_mainForm;
     TBidSysInfo &info = *m_sysInfo;
+    const bool showSys = info.ShowSysLib();
+    const bool showUser = info.ShowUserLib();
+    form.SetLibraryFrames(SysLibFrame(), UserLibFrame());
     form.SetToolBarVisible(info.ShowToolBar());
     form.SetStatusBarVisible(info.ShowStatusBar());
+    form.ApplyLayout(info.ResLayoutStyle());
+    form.SetSysLibVisible(showSys);
+    form.SetUserLibVisible(showUser);
     form.SetOperateHint(info.ShowOperateHint);
+    SetBidCommands(&form.Commands());
     const bool isSys = BidUserManage().IsSys;
     form.ShowSysLibSaveState(!isSys);
     form.ShowUserLibSaveState(false);
-    form.OnConfirmedExit = [this] { SaveSystemLibraryOnExit(); };
+    form.OnConfirmedExit = [this] { return SaveSystemLibraryOnExit(); };
     WireCommands();
 }
 
@@ -140,6 +236,8 @@ void TBidSystem::WireCommands()
         action->setEnabled(false);
 
     a["actExit"]->setEnabled(true);
+    a["actSaveBox"]->setEnabled(true);
+    a["actSetSystem"]->setEnabled(true);
     a["actChangePW"]->setEnabled(true);
     a["actUserManage"]->setEnabled(BidUserManage().IsSys);
     a["actHelp"]->setEnabled(true);
@@ -158,23 +256,47 @@ void TBidSystem::WireCommands()
     });
 }
 
-void TBidSystem::SaveSystemLibraryOnExit()
+bool TBidSystem::SaveSystemLibraryOnExit()
 {
     // The system library is saved only for the system user, before the loop ends.
-    if (!BidUserManage().IsSys)
-        return;
+    if (!BidUserManage().IsSys || !m_sysFrame)
+        return true;
+    try {
+        SysLibFrame()->Library()->SaveAllBoxes();
+    } catch (const TBidError &e) {
+        // Leaving now would lose the changes: the user decides.
+        return Prompt().message(TBidMainForm::AppTitle(),
+                                QStringLiteral(u"系统标书库保存出错：") + e.message()
+                                    + QStringLiteral(u"\n仍然退出本系统吗？（未保存的修改将丢失）"),
+                                TMsgIcon::Warning, TMsgButtons::YesNo)
+            == TMsgAnswer::Yes;
+    }
+    return true;
 }
 
 void TBidSystem::Finish()
 {
     if (m_mainForm)
         m_mainForm->hide();
+    // 16. The user library saves all its boxes.
+    if (m_userFrame) {
+        try {
+            UserLibFrame()->Library()->SaveAllBoxes();
+        } catch (const TBidError &e) {
+            TBidApplication::ShowError(QStringLiteral(u"用户标书库保存出错：") + e.message());
+        }
+    }
 }
 
 void TBidSystem::Shutdown() noexcept
 {
     try {
         m_startForm.reset();
+        SetBidCommands(nullptr);
+        SetUserBidLib(nullptr);
+        delete m_userFrame.data();
+        SetSysBidLib(nullptr);
+        delete m_sysFrame.data();
         SetBidData(nullptr);
         m_data.reset();
         SetBidSysInfo(nullptr);
@@ -184,9 +306,10 @@ void TBidSystem::Shutdown() noexcept
         if (m_wordApp && m_wordApp->Windows().Count() < 1)
             m_wordApp->Quit(Wd::DoNotSaveChanges, 1, false);
         m_wordApp.reset();
-        if (m_userDialogs) {
+        if (m_userDialogs || m_benchLogin) {
             SetUserDialogs(nullptr);
             m_userDialogs.reset();
+            m_benchLogin.reset();
         }
     } catch (...) {
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -7,7 +8,10 @@
 class TBidData;
 class TBidMainForm;
 class TBidStartForm;
+class TBidSysLibFrame;
+class TBidUserLibFrame;
 class TBidSysInfo;
+class TUserDialogs;
 class TUserDialogsWidgets;
 class TWordApplication;
 
@@ -35,6 +39,19 @@ public:
     // Off in tests that install their own scripted user dialogs.
     bool InstallUserDialogs = true;
 
+    // For measuring the start-up only: with the environment variable
+    // TENDRIX_BENCH_EXIT_AFTER_START set, the administrator is logged in
+    // without the login dialog, but only when he has no password, and the
+    // run ends as soon as the main window is on the screen.
+    static bool BenchExitRequested();
+
+    // Closing the main window after the exit question: the system library
+    // is saved first for an administrator. False keeps the window open (the
+    // save failed and the user chose to stay).
+    bool SaveSystemLibraryOnExit();
+
+    TBidSysLibFrame *SysLibFrame() const;
+    TBidUserLibFrame *UserLibFrame() const;
     TBidMainForm *MainForm() const { return m_mainForm.get(); }
     TBidSysInfo *SysInfo() const { return m_sysInfo.get(); }
     TWordApplication *WordApp() const { return m_wordApp.get(); }
@@ -42,13 +59,16 @@ public:
 private:
     void CreateMainForm();
     void WireCommands();
-    void SaveSystemLibraryOnExit();
 
     QString m_root;
     std::unique_ptr<TBidStartForm> m_startForm;
     std::unique_ptr<TBidSysInfo> m_sysInfo;
     std::unique_ptr<TBidData> m_data;
     std::unique_ptr<TBidMainForm> m_mainForm;
+    // The library panels live in the main window but are freed before it.
+    QPointer<QWidget> m_userFrame; // TBidUserLibFrame
+    QPointer<QWidget> m_sysFrame;  // TBidSysLibFrame
+    std::unique_ptr<TUserDialogs> m_benchLogin;
     std::unique_ptr<TUserDialogsWidgets> m_userDialogs;
     // The resident word processor of the run, kept hidden.
     std::unique_ptr<TWordApplication> m_wordApp;

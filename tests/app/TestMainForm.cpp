@@ -109,7 +109,11 @@ TEST(MainForm, ExitAsksAndOnlyOkCloses)
     TScriptedPrompt prompt;
     TBidMainForm form;
     int saved = 0;
-    form.OnConfirmedExit = [&saved] { ++saved; };
+    bool stay = false;
+    form.OnConfirmedExit = [&saved, &stay] {
+        ++saved;
+        return !stay;
+    };
     form.show();
 
     prompt.nextAnswer(TMsgAnswer::Cancel);
@@ -119,9 +123,16 @@ TEST(MainForm, ExitAsksAndOnlyOkCloses)
     EXPECT_EQ(prompt.shown()[0].caption, QStringLiteral(u"退出提示"));
     EXPECT_EQ(prompt.shown()[0].text, QStringLiteral(u"确定要退出本系统吗？"));
 
+    // A failed save that the user does not want to leave keeps the window.
+    stay = true;
+    prompt.nextAnswer(TMsgAnswer::Ok);
+    EXPECT_FALSE(form.close());
+    EXPECT_EQ(saved, 1);
+
+    stay = false;
     prompt.nextAnswer(TMsgAnswer::Ok);
     EXPECT_TRUE(form.close());
-    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(saved, 2);
 }
 
 TEST(BidApplication, UnhandledErrorTextGetsAFullStopWhenItsLastCharacterSortsAfterIt)

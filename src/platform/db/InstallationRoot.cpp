@@ -8,11 +8,13 @@
 
 #include "platform/core/BidError.h"
 #include "platform/core/CommonProc.h"
+#include "platform/markup/TXMLStreamWriter.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QBuffer>
 #include <QRandomGenerator>
 
 namespace Db {
@@ -78,7 +80,123 @@ QList<TSchemaSteps> loadAllSteps(const QString &shareDir)
     return all;
 }
 
-void createFromSteps(const QString &file, const TSchemaSteps &steps)
+// --- sample material of a new database --------------------------------------
+//
+// A box's starting titles live in the shipped defaults as a readable outline
+// (db/<Name>/outlines/*.txt): a line "@box <box name>", then one title per
+// line, two blanks of indentation per level, "#" lines are comments. They are
+// written into the box's row as node markup (whole tree, GB18030), the form
+// in which the program stores every box.
+
+struct TOutlineTitle
+{
+    QString text;
+    int depth = 0;
+};
+
+struct TOutline
+{
+    QString box;
+    QList<TOutlineTitle> titles;
+};
+
+TOutline readOutline(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TBidError(QStringLiteral(u"示例资料文件不能读取：") + path);
+    TOutline outline;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    const auto fail = [&path](int line, const QString &what) {
+        return TBidError(QStringLiteral(u"示例资料文件有误（") + path + QStringLiteral(u" 第")
+                         + QString::number(line) + QStringLiteral(u"行）：") + what);
+    };
+    int previousDepth = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines[i];
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.trimmed().isEmpty() || line.trimmed().startsWith(u'#'))
+            continue;
+        if (line.startsWith(QStringLiteral("@box "))) {
+            outline.box = line.mid(5).trimmed();
+            continue;
+        }
+        int blanks = 0;
+        while (blanks < line.size() && line[blanks] == u' ')
+            ++blanks;
+        if (blanks < line.size() && line[blanks] == u'\t')
+            throw fail(i + 1, QStringLiteral(u"缩进只能用空格"));
+        if (blanks % 2 != 0)
+            throw fail(i + 1, QStringLiteral(u"缩进应为两个空格的倍数"));
+        const int depth = blanks / 2;
+        if (depth > previousDepth + 1)
+            throw fail(i + 1, QStringLiteral(u"缩进比上一行深了不止一级"));
+        if (outline.box.isEmpty())
+            throw fail(i + 1, QStringLiteral(u"标题之前缺少“@box 箱名”"));
+        outline.titles.append({line.trimmed(), depth});
+        previousDepth = depth;
+    }
+    return outline;
+}
+
+// The outline as the stored form of a system-library box's tree: title
+// nodes with NodeID 0, levels one per depth (never above 8).
+QByteArray outlineMarkup(const TOutline &outline, int boxId)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    TXMLStreamWriter writer(&buffer);
+    writer.WriteTag("Tree", xtkStart, true);
+    writer.WriteIntAttribute("BidLibID", 0);
+    writer.WriteIntAttribute("BidBoxID", boxId);
+    writer.CloseTag(xtkStart);
+    int open = 0;
+    for (const TOutlineTitle &title : outline.titles) {
+        for (; open > title.depth; --open)
+            writer.WriteTag("Node", xtkEnd);
+        writer.WriteTag("Node", xtkStart, true);
+        writer.WriteTextAttribute("name", title.text);
+        writer.WriteIntAttribute("NodeID", 0);
+        writer.WriteIntAttribute("NodeLevel", qMin(title.depth + 1, 8));
+        writer.WriteIntAttribute("NodeType", 0);
+        writer.WriteIntAttribute("FileKind", 0);
+        writer.WriteAttribute("Finished", "false");
+        writer.WriteAttribute("PageBreak", "false");
+        writer.WriteAttribute("Shared", "false");
+        writer.CloseTag(xtkStart);
+        ++open;
+    }
+    for (; open > 0; --open)
+        writer.WriteTag("Node", xtkEnd);
+    writer.WriteTag("Tree", xtkEnd);
+    return bytes;
+}
+
+// Writes the sample titles of a new system library into its empty boxes.
+void seedOutlines(const QSqlDatabase &db, const QString &dbName, const QString &shareDir)
+{
+    if (dbName != u"Bid_SysLib" || shareDir.isEmpty())
+        return;
+    const QDir folder(QDir(shareDir).filePath(QStringLiteral("db/") + dbName + QStringLiteral("/outlines")));
+    const QStringList files = folder.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
+    for (const QString &name : files) {
+        const TOutline outline = readOutline(folder.filePath(name));
+        if (outline.titles.isEmpty())
+            continue;
+        QSqlQuery box = Exec(db, QStringLiteral("SELECT BoxID FROM Res_BoxLX WHERE Name = ? AND StructData IS NULL"),
+                             {outline.box});
+        if (!box.next())
+            continue; // no such empty box: nothing to fill
+        const int boxId = box.value(0).toInt();
+        box.finish();
+        Exec(db, QStringLiteral("UPDATE Res_BoxLX SET StructData = ? WHERE BoxID = ?"),
+             {outlineMarkup(outline, boxId), boxId});
+    }
+}
+
+void createFromSteps(const QString &file, const TSchemaSteps &steps, const QString &shareDir = {})
 {
     const QFileInfo target(file);
     if (target.exists())
@@ -89,6 +207,7 @@ void createFromSteps(const QString &file, const TSchemaSteps &steps)
         {
             TScopedConnection connection(temporary, true);
             steps.Apply(connection.db());
+            seedOutlines(connection.db(), steps.dbName(), shareDir);
             Exec(connection.db(), QStringLiteral("PRAGMA journal_mode=WAL"));
             QSqlQuery check = Exec(connection.db(), QStringLiteral("PRAGMA integrity_check"));
             if (!check.next() || check.value(0).toString() != u"ok")
@@ -152,7 +271,7 @@ QString FindShareDir(const QString &programDir)
 
 void CreateDatabaseFile(const QString &file, const QString &name, const QString &shareDir)
 {
-    createFromSteps(file, TSchemaSteps::Load(shareDir, name));
+    createFromSteps(file, TSchemaSteps::Load(shareDir, name), shareDir);
 }
 
 void SeedInstallationRoot(const QString &rootPath, const QString &shareDir)
@@ -181,7 +300,7 @@ void SeedInstallationRoot(const QString &rootPath, const QString &shareDir)
             throw TBidError(QStringLiteral(u"文件夹不能建立：") + building);
         try {
             for (const TSchemaSteps &steps : all)
-                createFromSteps(DatabaseFile(building, steps.dbName()), steps);
+                createFromSteps(DatabaseFile(building, steps.dbName()), steps, shareDir);
             DbFiles::RenameNoReplace(building, data);
         } catch (...) {
             QDir(building).removeRecursively();
@@ -197,7 +316,7 @@ void SeedInstallationRoot(const QString &rootPath, const QString &shareDir)
     try {
         for (const TSchemaSteps &steps : all) {
             const QString file = DatabaseFile(data, steps.dbName());
-            createFromSteps(file, steps);
+            createFromSteps(file, steps, shareDir);
             made.append(file);
         }
     } catch (...) {
@@ -225,7 +344,7 @@ QList<TUpgradeStep> UpgradeInstallationRoot(const QString &rootPath, const QStri
         entry.database = steps.dbName();
         const QString file = DatabaseFile(data, steps.dbName());
         if (!QFileInfo::exists(file)) {
-            createFromSteps(file, steps);
+            createFromSteps(file, steps, shareDir);
             entry.created = true;
             entry.toVersion = steps.latestVersion();
         } else {

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "TBidBox.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSqlDatabase>
+
+class QIODevice;
+class TBidNode;
+class TBidRecycleBox;
+
+// A box whose tree is stored in the library database: the box's row in
+// Res_BoxLX (system library) or Sys_UserBox (user library) holds the tree as
+// node markup in StructData; file nodes refer by NodeID to the library's
+// node-file table. Tree changes stay in memory until SaveBox.
+//
+// Every node command checks for itself what the main window's command for it
+// would allow (the same rules UpdateActions applies), so a command that is
+// disabled for this box and user is refused also when it is called directly;
+// in the system library only an administrator changes anything.
+class TBidDataBox : public TBidBox
+{
+    Q_OBJECT
+
+public:
+    TBidDataBox(int libKind, int boxId, QObject *parent = nullptr);
+
+    // --- persistence ---------------------------------------------------------
+    // Reads the box's row: caption, tab visibility and the tree. False when
+    // there is no row (the tree stays as it was).
+    virtual bool LoadTree();
+    // Writes the tree to StructData (null for an empty tree). False when there is no row.
+    virtual bool SaveTree();
+    // Saves the node files open in the editor; then, when the tree was ever
+    // changed, the tree and the box's share rows (answer true).
+    virtual bool SaveBox();
+    // Rewrites this box's rows in Sys_UserRight from the nodes marked shared
+    // (user-library boxes whose tree was changed; others do nothing).
+    virtual bool SaveSharedNodes();
+    // Stores `data` as the row's StructData; null stores null. False without a row.
+    bool WriteStructData(const QByteArray *data);
+
+    // Adds the nodes of `stream` below `parentNode` (or at the top level).
+    void LoadNodes(QIODevice *stream, TBidNode *parentNode);
+    void LoadNodes(const QByteArray &markup, TBidNode *parentNode);
+    // Replaces the tree by the nodes of `stream`; on a text that cannot be
+    // read the user is told and the tree stays as far as it was built.
+    bool LoadStructure(QIODevice *stream);
+    void WriteTree(QIODevice *stream);
+    void WriteSubtree(QIODevice *stream, const TBidNode *node);
+    // The node alone under its chain of ancestors (a recycle entry of a multiple deletion).
+    virtual bool WriteNodeWithAncestors(QIODevice *stream, TBidNode *node);
+    QByteArray TreeMarkup();
+
+    virtual bool CanOpenNodeFile() { return true; }
+
+    // --- node commands -------------------------------------------------------
+    // A title "新的标题" after the selected node (or at the end of the top level).
+    TBidNode *NewTitle();
+    // A title "新的标题" as the last child of the selected node (not of a file node).
+    TBidNode *NewChildTitle();
+    // Starts editing the selected node's caption in place.
+    void RenameTitle();
+    virtual void Upgrade();
+    virtual void Degrade();
+    void MoveUp();
+    void MoveDown();
+    // Asks "确实要执行删除操作吗？" and deletes the selected node(s) into the
+    // recycle box of this box's library.
+    virtual void Delete();
+    // Deletes the file rows of every file node of the box (before the box is removed).
+    void DeleteAllNodeFiles();
+    // Deletes one node-file row of library `libKind` (user library: only the current user's).
+    void DeleteFileRecord(int libKind, int nodeId);
+    void DeleteNodeFile(const TBidNode *node);
+
+    // --- permissions -----------------------------------------------------------
+    // The current user may change this box: anyone in the user library, only
+    // an administrator in the system library.
+    bool MayChange() const;
+    // What the main window's command `name` is for this box just now.
+    bool CommandAllowed(const char *name);
+    // The recycle box of this box's library, or null.
+    TBidRecycleBox *LibraryRecycleBox() const;
+
+    bool CanAddNode(TBidNode *node) override;
+    bool CanAddChildNode(TBidNode *node) override;
+    bool CanInsertNode(TBidNode *node) override;
+    bool CanDeleteNode(TBidNode *node) override;
+    bool CanUpgradeNode(TBidNode *node) override;
+    bool CanDegradeNode(TBidNode *node) override;
+    bool CanMoveNodeUp(TBidNode *node) override;
+    bool CanMoveNodeDown(TBidNode *node) override;
+    bool CanDragNode(TBidNode *node, TBidNode *target) override;
+    bool CanDropNode(TBidNode *node, TBidNode *target, bool copy) override;
+
+    // The settings every kind starts from: status bar, edit shortcuts, and
+    // without a selected node the node commands off.
+    void UpdateActions(TBidCommands &commands) override;
+
+    // The connection of this box's library.
+    QSqlDatabase Database() const;
+    static QSqlDatabase DatabaseOf(int libKind);
+    static int CurrentUserID();
+    static bool CurrentUserIsAdmin();
+
+protected:
+    // The selected node has a previous sibling that is not a file node.
+    bool SelectedHasTitleBefore() const;
+    // Sets `names` to `enabled`.
+    static void SetAll(TBidCommands &commands, std::initializer_list<const char *> names, bool enabled);
+    // The tool and bid-document commands every kind but the current bid box switches off.
+    static void DisableProjectCommands(TBidCommands &commands);
+    // The statement parts that find this box's row.
+    QString RowTable() const;
+    QString RowCondition() const;
+    QVariantList RowKey() const;
+
+    bool m_inSave = false; // SaveBox holds a write transaction
+};
