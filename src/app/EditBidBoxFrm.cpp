@@ -40,6 +40,7 @@ TEditBidBoxForm::TEditBidBoxForm(std::function<bool(const QString &, const QStri
 void TEditBidBoxForm::Prepare(TMode mode, const QString &name, const QString &description)
 {
     m_mode = mode;
+    setResult(QDialog::Rejected);
     if (mode == TMode::New) {
         m_originalName.clear();
         m_edtName->setText(QStringLiteral(u"新箱名"));
