@@ -1,0 +1,210 @@
+#!/usr/bin/python3
+# Bridge between Tendrix and one headless LibreOffice process.
+#
+# Tendrix starts LibreOffice itself (with a private profile and
+# --accept=pipe,name=NAME;urp;) and then this script, which connects to it
+# over UNO and carries out jobs. Tendrix writes one JSON object per line on
+# our stdin and reads one JSON object per line from our stdout:
+#
+#   -> {"id": 1, "op": "convert", "input": PATH, "output": PATH, "filter": NAME, "password": TEXT?}
+#   -> {"id": 2, "op": "finish", "input": PATH, "output": PATH, "pdf": PATH?, "password": TEXT?}
+#   -> {"id": 3, "op": "ping"}       (asks LibreOffice something, to see that it answers)
+#   -> {"id": 4, "op": "quit"}
+#   <- {"id": 1, "ok": true} | {"id": 1, "ok": false, "code": "load"|"store"|"error", "error": TEXT}
+#
+# At start one line is written first: {"event": "ready", "version": TEXT} or
+# {"event": "fatal", "code": "no-uno"|"connect", "error": TEXT}.
+# When our stdin closes (Tendrix ended), LibreOffice is told to terminate and,
+# when it does not, its process group is killed.
+#
+# Documents are loaded hidden, read-only, with macros never run and links never
+# updated. Passwords are used for loading only and never written anywhere.
+
+import json
+import os
+import signal
+import sys
+import time
+
+
+def emit(obj):
+    sys.stdout.write(json.dumps(obj, ensure_ascii=True) + "\n")
+    sys.stdout.flush()
+
+
+def arg(name, default=None):
+    if name in sys.argv:
+        i = sys.argv.index(name)
+        if i + 1 < len(sys.argv):
+            return sys.argv[i + 1]
+    return default
+
+
+try:
+    import uno
+    from com.sun.star.beans import PropertyValue
+except Exception as e:  # python3-uno missing
+    emit({"event": "fatal", "code": "no-uno", "error": str(e)})
+    sys.exit(2)
+
+
+def prop(name, value):
+    p = PropertyValue()
+    p.Name = name
+    p.Value = value
+    return p
+
+
+def url(path):
+    return uno.systemPathToFileUrl(os.path.abspath(path))
+
+
+class Bridge:
+    def __init__(self, pipe, group):
+        self.pipe = pipe
+        self.group = group
+        self.ctx = None
+        self.desktop = None
+
+    def connect(self, timeout):
+        local = uno.getComponentContext()
+        resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
+        deadline = time.monotonic() + timeout
+        last = None
+        while time.monotonic() < deadline:
+            try:
+                self.ctx = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % self.pipe)
+                self.desktop = self.ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", self.ctx)
+                return None
+            except Exception as e:
+                last = e
+                time.sleep(0.1)
+        return str(last) if last else "timeout"
+
+    def version(self):
+        try:
+            provider = self.ctx.ServiceManager.createInstanceWithContext(
+                "com.sun.star.configuration.ConfigurationProvider", self.ctx)
+            access = provider.createInstanceWithArguments(
+                "com.sun.star.configuration.ConfigurationAccess",
+                (prop("nodepath", "/org.openoffice.Setup/Product"),))
+            return access.getByName("ooSetupVersionAboutBox")
+        except Exception:
+            return ""
+
+    def load(self, path, password):
+        props = [prop("Hidden", True), prop("ReadOnly", True),
+                 prop("MacroExecutionMode", 0),  # never run macros
+                 prop("UpdateDocMode", 0)]       # never update links
+        if password:
+            props.append(prop("Password", password))
+        doc = self.desktop.loadComponentFromURL(url(path), "_blank", 0, tuple(props))
+        if doc is None:
+            raise LoadError("the document could not be loaded")
+        return doc
+
+    def convert(self, req):
+        doc = self.load(req["input"], req.get("password"))
+        try:
+            self.store(doc, req["output"], req["filter"])
+        finally:
+            doc.close(True)
+
+    def finish(self, req):
+        doc = self.load(req["input"], req.get("password"))
+        try:
+            # Update twice: a table of contents that grows can move the pages it lists.
+            for _ in range(2):
+                indexes = doc.getDocumentIndexes()
+                for i in range(indexes.getCount()):
+                    indexes.getByIndex(i).update()
+                doc.getTextFields().refresh()
+            self.store(doc, req["output"], "MS Word 2007 XML")
+            if req.get("pdf"):
+                self.store(doc, req["pdf"], "writer_pdf_Export")
+        finally:
+            doc.close(True)
+
+    def store(self, doc, path, filter_name):
+        try:
+            doc.storeToURL(url(path), (prop("FilterName", filter_name), prop("Overwrite", True)))
+        except Exception as e:
+            raise StoreError(str(e))
+
+    def shutdown(self):
+        try:
+            if self.desktop is not None:
+                self.desktop.terminate()
+        except Exception:
+            pass
+
+    def kill_group(self):
+        if self.group:
+            try:
+                os.killpg(self.group, signal.SIGKILL)
+            except Exception:
+                pass
+
+
+class LoadError(Exception):
+    pass
+
+
+class StoreError(Exception):
+    pass
+
+
+def main():
+    pipe = arg("--pipe")
+    group = int(arg("--group", "0"))
+    timeout = float(arg("--connect-timeout", "60"))
+    bridge = Bridge(pipe, group)
+    failure = bridge.connect(timeout)
+    if failure is not None:
+        emit({"event": "fatal", "code": "connect", "error": failure})
+        return 3
+    emit({"event": "ready", "version": bridge.version()})
+
+    for line in sys.stdin:
+        line = line.strip()
+        if not line:
+            continue
+        try:
+            req = json.loads(line)
+        except ValueError:
+            emit({"id": None, "ok": False, "code": "error", "error": "bad request"})
+            continue
+        rid = req.get("id")
+        op = req.get("op")
+        if op == "quit":
+            bridge.shutdown()
+            emit({"id": rid, "ok": True})
+            return 0
+        try:
+            if op == "convert":
+                bridge.convert(req)
+            elif op == "finish":
+                bridge.finish(req)
+            elif op == "ping":
+                bridge.desktop.getFrames().getCount()  # answers only when LibreOffice does
+            else:
+                raise ValueError("unknown operation %r" % op)
+            emit({"id": rid, "ok": True})
+        except LoadError as e:
+            emit({"id": rid, "ok": False, "code": "load", "error": str(e)})
+        except StoreError as e:
+            emit({"id": rid, "ok": False, "code": "store", "error": str(e)})
+        except Exception as e:
+            code = "load" if type(e).__name__.split(".")[-1] in ("IllegalArgumentException", "IOException") else "error"
+            emit({"id": rid, "ok": False, "code": code, "error": "%s: %s" % (type(e).__name__, e)})
+        req = None
+
+    # Our stdin closed: Tendrix has ended. Do not leave LibreOffice behind.
+    bridge.shutdown()
+    time.sleep(3)
+    bridge.kill_group()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
