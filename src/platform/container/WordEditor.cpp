@@ -1,0 +1,877 @@
+#include "WordEditor.h"
+
+#include "FontNames.h"
+#include "WordObjects.h"
+#include "WordPageView.h"
+#include "WordViewBuilder.h"
+#include "WordViewSync.h"
+
+#include "platform/core/BidError.h"
+#include "platform/core/Prompt.h"
+#include "platform/word/DocxDocument.h"
+#include "platform/word/RunFormat.h"
+#include "platform/word/StoryEdit.h"
+#include "platform/word/StyleSheet.h"
+#include "platform/word/WordCollections.h"
+#include "platform/word/WordSelection.h"
+#include "platform/word/WordTables.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QPrinter>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextTable>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace WordView;
+
+namespace {
+
+TParagraph *paragraphOf(const QTextBlock &b)
+{
+    if (const auto *d = static_cast<const TWordBlockData *>(b.userData()); d && d->para)
+        return d->para;
+    return reinterpret_cast<TParagraph *>(b.blockFormat().property(ParaRef).value<quintptr>());
+}
+
+QIcon icon(const char *name) { return QIcon(QStringLiteral(":/container/icons/%1.svg").arg(QString::fromLatin1(name))); }
+
+} // namespace
+
+TWordEditor::TWordEditor(QWidget *parent) : QWidget(parent)
+{
+    FontNames::installSubstitutes();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_standard = new QToolBar(QStringLiteral("Standard"), this);
+    m_formatting = new QToolBar(QStringLiteral("Formatting"), this);
+    for (QToolBar *bar : {m_standard, m_formatting}) {
+        bar->setIconSize(QSize(16, 16));
+        bar->setMovable(false);
+        bar->setStyleSheet(QStringLiteral("QToolBar { background: #eef1f6; border-bottom: 1px solid #c8ced9; spacing: 2px; padding: 1px 4px; }"));
+    }
+    m_standard->setObjectName(QStringLiteral("Standard"));
+    m_formatting->setObjectName(QStringLiteral("Formatting"));
+    auto *bars = new QWidget(this);
+    auto *barLayout = new QHBoxLayout(bars);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    barLayout->setSpacing(0);
+    barLayout->addWidget(m_standard);
+    barLayout->addWidget(m_formatting, 1);
+    layout->addWidget(bars);
+    m_view = new TWordPageView(this);
+    m_view->setReadOnly(true);
+    layout->addWidget(m_view, 1);
+    buildToolBars();
+    connect(m_view, &QTextEdit::cursorPositionChanged, this, &TWordEditor::updateToolBars);
+    connect(m_view, &QTextEdit::currentCharFormatChanged, this, &TWordEditor::updateToolBars);
+    connect(m_view, &TWordPageView::imagePasted, this, &TWordEditor::pasteImage);
+    m_view->extendMenu = [this](QMenu *menu) { addTableActions(menu); };
+    setEditable(false);
+}
+
+TWordEditor::~TWordEditor() = default;
+
+QTextDocument *TWordEditor::textDocument() const { return m_view->document(); }
+
+QList<QToolBar *> TWordEditor::toolBars() const { return {m_standard, m_formatting}; }
+
+QToolBar *TWordEditor::toolBar(const QString &name) const
+{
+    for (QToolBar *b : toolBars())
+        if (b->objectName() == name)
+            return b;
+    return nullptr;
+}
+
+void TWordEditor::buildToolBars()
+{
+    auto add = [&](QToolBar *bar, const char *iconName, const QString &text, auto slot) {
+        QAction *a = bar->addAction(icon(iconName), text);
+        a->setToolTip(text);
+        connect(a, &QAction::triggered, this, slot);
+        m_editActions << a;
+        return a;
+    };
+    QAction *undo = add(m_standard, "undo", QStringLiteral(u"撤销"), [this]() { m_view->undo(); });
+    undo->setShortcut(QKeySequence::Undo);
+    QAction *redo = add(m_standard, "redo", QStringLiteral(u"重做"), [this]() { m_view->redo(); });
+    redo->setShortcut(QKeySequence::Redo);
+    m_standard->addSeparator();
+    add(m_standard, "table", QStringLiteral(u"插入表格"), &TWordEditor::askInsertTable);
+    add(m_standard, "picture", QStringLiteral(u"插入图片"), &TWordEditor::askInsertPicture);
+
+    m_style = new QComboBox(m_formatting);
+    m_style->addItem(QStringLiteral(u"正文"));
+    for (int i = 1; i <= 9; ++i)
+        m_style->addItem(QStringLiteral(u"标题 %1").arg(i));
+    m_style->setToolTip(QStringLiteral(u"标题级别"));
+    m_style->setMinimumContentsLength(5);
+    connect(m_style, &QComboBox::activated, this, [this](int index) { applyHeading(index); });
+    m_formatting->addWidget(m_style);
+
+    m_font = new QComboBox(m_formatting);
+    m_font->setEditable(true);
+    m_font->addItems(FontNames::documentFonts());
+    m_font->setToolTip(QStringLiteral(u"字体"));
+    m_font->setMinimumContentsLength(9);
+    m_font->setInsertPolicy(QComboBox::NoInsert);
+    connect(m_font, &QComboBox::textActivated, this, &TWordEditor::applyFont);
+    m_formatting->addWidget(m_font);
+
+    m_size = new QComboBox(m_formatting);
+    m_size->setEditable(true);
+    m_size->addItems(FontNames::sizeNames());
+    m_size->setToolTip(QStringLiteral(u"字号"));
+    m_size->setMinimumContentsLength(4);
+    m_size->setInsertPolicy(QComboBox::NoInsert);
+    connect(m_size, &QComboBox::textActivated, this, [this](const QString &text) {
+        const double pt = FontNames::pointsOf(text);
+        if (pt > 0)
+            applySize(pt);
+        else
+            updateToolBars();
+    });
+    m_formatting->addWidget(m_size);
+    m_formatting->addSeparator();
+
+    auto toggle = [&](const QString &letter, const QString &tip, auto apply) {
+        QAction *a = m_formatting->addAction(letter);
+        a->setCheckable(true);
+        a->setToolTip(tip);
+        connect(a, &QAction::triggered, this, apply);
+        m_editActions << a;
+        return a;
+    };
+    m_bold = toggle(QStringLiteral("B"), QStringLiteral(u"加粗"), [this](bool on) {
+        QTextCharFormat f;
+        f.setFontWeight(on ? QFont::Bold : QFont::Normal);
+        mergeFormat(f);
+    });
+    m_bold->setShortcut(QKeySequence::Bold);
+    m_italic = toggle(QStringLiteral("I"), QStringLiteral(u"倾斜"), [this](bool on) {
+        QTextCharFormat f;
+        f.setFontItalic(on);
+        mergeFormat(f);
+    });
+    m_italic->setShortcut(QKeySequence::Italic);
+    m_underline = toggle(QStringLiteral("U"), QStringLiteral(u"下划线"), [this](bool on) {
+        QTextCharFormat f;
+        f.setFontUnderline(on);
+        mergeFormat(f);
+    });
+    m_underline->setShortcut(QKeySequence::Underline);
+    for (auto [action, style] : {std::pair{m_bold, 0}, {m_italic, 1}, {m_underline, 2}}) {
+        QFont f = font();
+        f.setBold(style == 0);
+        f.setItalic(style == 1);
+        f.setUnderline(style == 2);
+        action->setFont(f);
+    }
+    m_formatting->addSeparator();
+    const struct { const char *icon; const char16_t *tip; Qt::Alignment align; } aligns[] = {
+        {"align-left", u"左对齐", Qt::AlignLeft}, {"align-center", u"居中", Qt::AlignHCenter},
+        {"align-right", u"右对齐", Qt::AlignRight}, {"align-justify", u"两端对齐", Qt::AlignJustify}};
+    for (const auto &a : aligns) {
+        QAction *act = m_formatting->addAction(icon(a.icon), QString::fromUtf16(a.tip));
+        act->setCheckable(true);
+        const Qt::Alignment align = a.align;
+        connect(act, &QAction::triggered, this, [this, align]() {
+            if (!m_editable)
+                return;
+            QTextBlockFormat f;
+            f.setAlignment(align);
+            m_view->textCursor().mergeBlockFormat(f);
+            updateToolBars();
+        });
+        m_align << act;
+        m_editActions << act;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Document
+
+void TWordEditor::setDocument(const TWordDocumentPtr &document)
+{
+    m_document = document;
+    m_formats = document ? std::make_unique<TWordFormats>(document->model()) : nullptr;
+    m_view->setFormats(m_formats.get());
+    clearChanges();
+    rebuild();
+}
+
+void TWordEditor::clearDocument()
+{
+    m_document.reset();
+    m_view->setFormats(nullptr);
+    m_formats.reset();
+    clearChanges();
+    m_building = true;
+    auto *empty = new QTextDocument(m_view);
+    m_view->setDocument(empty);
+    m_building = false;
+}
+
+void TWordEditor::clearChanges()
+{
+    m_changed.clear();
+    m_changedElsewhere = false;
+}
+
+void TWordEditor::rebuild()
+{
+    if (!m_document) {
+        clearDocument();
+        return;
+    }
+    m_building = true;
+    auto *doc = new QTextDocument(m_view);
+    doc->setUndoRedoEnabled(false);
+    TWordObjects::install(doc);
+    TWordViewBuilder builder(m_document->model(), *m_formats, m_items);
+    builder.build(doc);
+    doc->setUndoRedoEnabled(true);
+    doc->setModified(false);
+    m_view->setDocument(doc);
+    m_view->setPage(TWordPageGeometry::of(m_document->model().main().finalSectPr));
+    m_view->setReadOnly(!m_editable);
+    connect(doc, &QTextDocument::contentsChange, this, &TWordEditor::markDirty);
+    m_revision = m_document->model().revision();
+    m_building = false;
+    updateToolBars();
+}
+
+void TWordEditor::setEditable(bool editable)
+{
+    m_editable = editable;
+    m_view->setReadOnly(!editable);
+    m_view->setTextInteractionFlags(editable ? Qt::TextEditorInteraction
+                                             : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    for (QAction *a : m_editActions)
+        a->setEnabled(editable);
+    for (QComboBox *c : {m_style, m_font, m_size})
+        c->setEnabled(editable);
+}
+
+void TWordEditor::markDirty(int position, int removed, int added)
+{
+    Q_UNUSED(removed);
+    if (m_building)
+        return;
+    QTextDocument *doc = textDocument();
+    QTextBlock b = doc->findBlock(position);
+    const int end = position + added;
+    for (; b.isValid(); b = b.next()) {
+        auto *d = static_cast<TWordBlockData *>(b.userData());
+        if (!d) {
+            d = new TWordBlockData;
+            b.setUserData(d);
+        }
+        d->clean = false;
+        if (b.position() + b.length() > end)
+            break;
+    }
+    // List numbers follow the paragraphs as they come and go.
+    QTimer::singleShot(0, this, [this]() {
+        if (m_formats && !m_building) {
+            TWordViewBuilder::relabel(textDocument(), *m_formats);
+            m_view->viewport()->update();
+        }
+    });
+    emit contentsChanged();
+}
+
+void TWordEditor::syncToModel()
+{
+    if (!m_document || m_document->IsClosed())
+        return;
+    if (refreshFromModel())
+        return;
+    TWordViewSync sync(m_document->model(), *m_formats, m_items);
+    const QSet<const TParagraph *> changed = sync.apply(textDocument());
+    for (const TParagraph *p : changed)
+        m_changed.insert(p);
+    m_revision = m_document->model().revision();
+}
+
+bool TWordEditor::refreshFromModel()
+{
+    if (!m_document || m_document->IsClosed() || m_document->model().revision() == m_revision)
+        return false;
+    m_changedElsewhere = true;
+    // A new view of the model; the cursor goes where the document's selection is.
+    const int at = m_document->selection().Start();
+    m_formats = std::make_unique<TWordFormats>(m_document->model());
+    m_view->setFormats(m_formats.get());
+    rebuild();
+    setCursorStoryPosition(at);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Positions
+
+int TWordEditor::storyWidth(const QTextBlock &block, int characters) const
+{
+    // Story positions of the first `characters` characters of a block (all of them for -1):
+    // one for each character, except the hidden ones, which stand for their items.
+    int width = 0;
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment f = it.fragment();
+        const int fragStart = f.position() - block.position();
+        if (characters >= 0 && fragStart >= characters)
+            break;
+        const int take = characters < 0 ? f.length() : std::min(f.length(), characters - fragStart);
+        const QTextCharFormat cf = f.charFormat();
+        if (cf.objectType() == HiddenObject) {
+            if (const TWordViewItems::Entry *e = m_items.entry(cf.intProperty(ItemRef)))
+                for (const TInline &item : e->items)
+                    width += item.width() * take;
+        } else {
+            width += take;
+        }
+    }
+    return width;
+}
+
+int TWordEditor::cursorStoryPosition()
+{
+    if (!m_document)
+        return 0;
+    syncToModel();
+    TStory &story = m_document->model().main();
+    const QTextCursor c = m_view->textCursor();
+    const QTextBlock b = c.block();
+    TParagraph *para = paragraphOf(b);
+    const int start = para ? story.startOf(para) : -1;
+    if (start < 0) {
+        // An empty block beside a table: the start of the next paragraph.
+        for (QTextBlock n = b.next(); n.isValid(); n = n.next())
+            if (TParagraph *p = paragraphOf(n); p && story.startOf(p) >= 0)
+                return story.startOf(p);
+        return std::max(0, story.length() - 1);
+    }
+    // Blocks continuing the paragraph after a page break count from its start.
+    int before = 0;
+    for (QTextBlock h = b; h.blockFormat().boolProperty(ContinuesParagraph) && h.previous().isValid()
+         && paragraphOf(h.previous()) == para;) {
+        h = h.previous();
+        before += storyWidth(h, -1);
+    }
+    return start + before + storyWidth(b, c.positionInBlock());
+}
+
+void TWordEditor::setCursorStoryPosition(int position)
+{
+    if (!m_document)
+        return;
+    TStory &story = m_document->model().main();
+    if (story.spans().empty())
+        return;
+    const TSpan &span = story.spanAt(std::clamp(position, 0, std::max(0, story.length() - 1)));
+    if (!span.para)
+        return;
+    for (QTextBlock b = textDocument()->begin(); b.isValid(); b = b.next()) {
+        if (paragraphOf(b) != span.para)
+            continue;
+        int remaining = position - span.start;
+        // Past this block: the paragraph goes on in the next one.
+        while (b.next().isValid() && b.next().blockFormat().boolProperty(ContinuesParagraph) && paragraphOf(b.next()) == span.para
+               && remaining > storyWidth(b, -1)) {
+            remaining -= storyWidth(b, -1);
+            b = b.next();
+        }
+        int offset = 0;
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd() && remaining > 0; ++it) {
+            const QTextFragment f = it.fragment();
+            const QTextCharFormat cf = f.charFormat();
+            if (cf.objectType() == HiddenObject) {
+                const int width = storyWidth(b, f.position() - b.position() + f.length()) - storyWidth(b, f.position() - b.position());
+                if (width > remaining)
+                    break;
+                remaining -= width;
+                offset += f.length();
+            } else {
+                const int take = std::min(remaining, f.length());
+                remaining -= take;
+                offset += take;
+            }
+        }
+        QTextCursor c(b);
+        c.setPosition(b.position() + std::min(offset, b.length() - 1));
+        m_view->setTextCursor(c);
+        m_view->ensureCursorVisible();
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Editing through the model
+
+void TWordEditor::afterModelChange(int position)
+{
+    rebuild();
+    setCursorStoryPosition(position);
+    emit contentsChanged();
+}
+
+void TWordEditor::insertPicture(const QString &path)
+{
+    if (!m_document || !m_editable)
+        return;
+    const int pos = cursorStoryPosition();
+    m_document->InlineShapes().AddPicture(path, false, true, m_document->Range(pos, pos));
+    TStory &story = m_document->model().main();
+    if (TParagraph *p = story.spanAt(pos).para)
+        m_changed.insert(p);
+    m_revision = m_document->model().revision();
+    afterModelChange(pos + 1);
+}
+
+void TWordEditor::insertTable(int rows, int columns)
+{
+    if (!m_document || !m_editable || rows < 1 || columns < 1)
+        return;
+    const int pos = cursorStoryPosition();
+    const std::shared_ptr<TWordTable> table = m_document->Tables().Add(m_document->Range(pos, pos), rows, columns);
+    m_changed.insert(table->model());
+    TStory &story = m_document->model().main();
+    // The paragraph the table was put into may have been split.
+    if (TParagraph *p = story.spanAt(pos > 0 ? pos - 1 : 0).para)
+        m_changed.insert(p);
+    const int first = StoryEdit::tableRange(story, table->model()).first;
+    m_revision = m_document->model().revision();
+    afterModelChange(first);
+}
+
+void TWordEditor::askInsertTable()
+{
+    if (!m_editable)
+        return;
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral(u"插入表格"));
+    auto *form = new QFormLayout(&dialog);
+    auto *rows = new QSpinBox(&dialog);
+    rows->setRange(1, 500);
+    rows->setValue(3);
+    auto *columns = new QSpinBox(&dialog);
+    columns->setRange(1, 63);
+    columns->setValue(4);
+    form->addRow(QStringLiteral(u"行数："), rows);
+    form->addRow(QStringLiteral(u"列数："), columns);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral(u"确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral(u"取消"));
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() == QDialog::Accepted)
+        insertTable(rows->value(), columns->value());
+}
+
+void TWordEditor::askInsertPicture()
+{
+    if (!m_editable)
+        return;
+    TFileDialogRequest request;
+    request.caption = QStringLiteral(u"插入图片");
+    request.filter = QStringLiteral(u"图片文件(*.png *.jpg *.jpeg *.bmp *.gif *.wmf *.emf);;所有文件(*)");
+    const QStringList files = Prompt().openFiles(request, false);
+    if (files.isEmpty())
+        return;
+    try {
+        insertPicture(files.first());
+    } catch (const TBidError &e) {
+        ShowMessage(QStringLiteral(u"提示"), e.message(), TMsgIcon::Warning);
+    }
+}
+
+void TWordEditor::pasteImage(const QImage &image)
+{
+    if (image.isNull() || !m_editable)
+        return;
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/粘贴的图片.png");
+    if (!image.save(path, "PNG"))
+        return;
+    try {
+        insertPicture(path);
+    } catch (const TBidError &e) {
+        ShowMessage(QStringLiteral(u"提示"), e.message(), TMsgIcon::Warning);
+    }
+}
+
+void TWordEditor::addTableActions(QMenu *menu)
+{
+    if (!m_view->textCursor().currentTable())
+        return;
+    menu->addSeparator();
+    QMenu *table = menu->addMenu(QStringLiteral(u"表格"));
+    table->addAction(QStringLiteral(u"在上方插入行"), this, [this]() { insertRow(false); });
+    table->addAction(QStringLiteral(u"在下方插入行"), this, [this]() { insertRow(true); });
+    table->addAction(QStringLiteral(u"删除行"), this, &TWordEditor::deleteRow);
+    table->addSeparator();
+    table->addAction(QStringLiteral(u"删除表格"), this, &TWordEditor::deleteTable);
+}
+
+void TWordEditor::insertRow(bool below)
+{
+    const int pos = cursorStoryPosition();
+    TDocxDocument &model = m_document->model();
+    TStory &story = model.main();
+    const TSpan &span = story.spanAt(pos);
+    if (!span.row)
+        return;
+    TRow *row = span.row;
+    TTable *table = row->table;
+    auto copy = std::make_unique<TRow>();
+    copy->table = table;
+    if (row->trPr)
+        copy->trPr = model.store().copy(row->trPr);
+    for (auto &c : row->cells) {
+        auto cell = std::make_unique<TCell>();
+        cell->row = copy.get();
+        if (c->tcPr) {
+            cell->tcPr = model.store().copy(c->tcPr);
+            cell->tcPr.remove_child(cell->tcPr.child("w:vMerge"));
+        }
+        auto p = std::make_unique<TParagraph>();
+        if (!c->blocks.empty())
+            if (TParagraph *first = c->blocks.front()->asParagraph(); first && first->pPr) {
+                p->pPr = model.store().copy(first->pPr);
+                p->pPr.remove_child(p->pPr.child("w:sectPr"));
+            }
+        BlockList::insert(cell->blocks, 0, std::move(p), nullptr, cell.get());
+        copy->cells.push_back(std::move(cell));
+    }
+    size_t index = 0;
+    while (index < table->rows.size() && table->rows[index].get() != row)
+        ++index;
+    TRow *added = copy.get();
+    table->rows.insert(table->rows.begin() + std::ptrdiff_t(below ? index + 1 : index), std::move(copy));
+    story.structureChanged();
+    m_changed.insert(table);
+    m_revision = model.revision();
+    afterModelChange(StoryEdit::cellRange(story, added->cells.front().get()).first);
+}
+
+void TWordEditor::deleteRow()
+{
+    const int pos = cursorStoryPosition();
+    TDocxDocument &model = m_document->model();
+    TStory &story = model.main();
+    const TSpan &span = story.spanAt(pos);
+    if (!span.row)
+        return;
+    TTable *table = span.row->table;
+    if (table->rows.size() <= 1) {
+        deleteTable();
+        return;
+    }
+    const auto range = StoryEdit::tableRange(story, table);
+    for (size_t i = 0; i < table->rows.size(); ++i)
+        if (table->rows[i].get() == span.row) {
+            table->rows.erase(table->rows.begin() + std::ptrdiff_t(i));
+            break;
+        }
+    story.structureChanged();
+    m_changed.insert(table);
+    m_revision = model.revision();
+    afterModelChange(range.first);
+}
+
+void TWordEditor::deleteTable()
+{
+    const int pos = cursorStoryPosition();
+    TStory &story = m_document->model().main();
+    const TSpan &span = story.spanAt(pos);
+    if (!span.row)
+        return;
+    auto wordTable = std::make_shared<TWordTable>(m_document.get(), &story, span.row->table);
+    const int at = StoryEdit::tableRange(story, span.row->table).first;
+    wordTable->Delete();
+    if (TParagraph *p = story.spanAt(std::max(0, at - 1)).para)
+        m_changed.insert(p);
+    m_changedElsewhere = true; // the table's neighbours are written by the engine
+    m_revision = m_document->model().revision();
+    afterModelChange(at);
+}
+
+// ---------------------------------------------------------------------------
+// Formatting in the view
+
+void TWordEditor::mergeFormat(const QTextCharFormat &format)
+{
+    if (!m_editable)
+        return;
+    QTextCursor c = m_view->textCursor();
+    if (c.hasSelection())
+        c.mergeCharFormat(format);
+    m_view->mergeCurrentCharFormat(format);
+    m_view->setFocus();
+}
+
+void TWordEditor::applyHeading(int level)
+{
+    if (!m_document || !m_editable || level < 0 || level > 9)
+        return;
+    refreshFromModel();
+    TStyleSheet &styles = m_document->model().styles();
+    QString id;
+    try {
+        id = level == 0 ? styles.defaultStyleId() : styles.builtinStyleId(-(level + 1), true);
+    } catch (const TBidError &) {
+        id.clear();
+    }
+    m_revision = m_document->model().revision();
+    if (id.isEmpty() && level > 0)
+        return;
+    const pugi::xml_node pPr = m_formats->stylePPr(id);
+    const QTextBlockFormat look = m_formats->blockFormat(pPr);
+    const QTextCharFormat text = m_formats->charFormat(pugi::xml_node(), pPr);
+    QTextCursor c = m_view->textCursor();
+    const int from = c.selectionStart(), to = c.selectionEnd();
+    c.beginEditBlock();
+    for (QTextBlock b = textDocument()->findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
+        QTextBlockFormat f = look;
+        f.setProperty(ParaRef, b.blockFormat().property(ParaRef));
+        QTextCursor bc(b);
+        bc.setBlockFormat(f);
+        bc.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        bc.mergeCharFormat(text);
+        bc.setBlockCharFormat(text);
+    }
+    c.endEditBlock();
+    m_view->setCurrentCharFormat(text);
+    TWordViewBuilder::relabel(textDocument(), *m_formats);
+    m_view->viewport()->update();
+    updateToolBars();
+    m_view->setFocus();
+}
+
+void TWordEditor::applyFont(const QString &family)
+{
+    if (!m_editable || family.trimmed().isEmpty())
+        return;
+    const QString name = family.trimmed();
+    const bool eastAsian = RunFormat::isEastAsianFont(name);
+    auto familiesFor = [&](const QStringList &old) {
+        if (eastAsian)
+            return QStringList{name};
+        // A Latin font leaves the Chinese characters in their own font.
+        QString ea = old.size() > 1 ? old.at(1) : (!old.isEmpty() && RunFormat::isEastAsianFont(old.first()) ? old.first() : QStringLiteral(u"宋体"));
+        return ea == name ? QStringList{name} : QStringList{name, ea};
+    };
+    QTextCursor c = m_view->textCursor();
+    if (c.hasSelection()) {
+        const int from = c.selectionStart(), to = c.selectionEnd();
+        c.beginEditBlock();
+        for (QTextBlock b = textDocument()->findBlock(from); b.isValid() && b.position() < to; b = b.next())
+            for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+                const QTextFragment f = it.fragment();
+                const int a = std::max(from, f.position()), e = std::min(to, f.position() + f.length());
+                if (a >= e)
+                    continue;
+                QTextCursor fc(textDocument());
+                fc.setPosition(a);
+                fc.setPosition(e, QTextCursor::KeepAnchor);
+                QTextCharFormat nf;
+                nf.setFontFamilies(familiesFor(f.charFormat().fontFamilies().toStringList()));
+                fc.mergeCharFormat(nf);
+            }
+        c.endEditBlock();
+    }
+    QTextCharFormat typing;
+    typing.setFontFamilies(familiesFor(m_view->currentCharFormat().fontFamilies().toStringList()));
+    m_view->mergeCurrentCharFormat(typing);
+    m_view->setFocus();
+}
+
+void TWordEditor::applySize(double points)
+{
+    QTextCharFormat f;
+    f.setFontPointSize(points);
+    mergeFormat(f);
+}
+
+void TWordEditor::updateToolBars()
+{
+    if (m_updatingTools)
+        return;
+    m_updatingTools = true;
+    const QTextCharFormat f = m_view->currentCharFormat();
+    const QStringList families = f.fontFamilies().toStringList();
+    QString shown = families.isEmpty() ? QString() : families.first();
+    if (families.size() > 1) {
+        // Chinese text shows its Chinese font.
+        const QTextCursor c = m_view->textCursor();
+        const QString around = c.block().text().mid(std::max(0, c.positionInBlock() - 1), 2);
+        if (RunFormat::hasEastAsianText(around) || around.trimmed().isEmpty())
+            shown = families.at(1);
+    }
+    m_font->setEditText(shown);
+    m_size->setEditText(f.fontPointSize() > 0 ? FontNames::nameOf(f.fontPointSize()) : QString());
+    m_bold->setChecked(f.fontWeight() >= QFont::DemiBold);
+    m_italic->setChecked(f.fontItalic());
+    m_underline->setChecked(f.fontUnderline());
+    const QTextBlockFormat bf = m_view->textCursor().blockFormat();
+    const int level = bf.headingLevel();
+    m_style->setCurrentIndex(level >= 1 && level <= 9 ? level : 0);
+    const Qt::Alignment a = bf.alignment();
+    const int ai = (a & Qt::AlignHCenter) ? 1 : (a & Qt::AlignRight) ? 2 : (a & Qt::AlignJustify) ? 3 : 0;
+    for (int i = 0; i < m_align.size(); ++i)
+        m_align[i]->setChecked(i == ai);
+    m_updatingTools = false;
+}
+
+// ---------------------------------------------------------------------------
+// Printing
+
+QStringList TWordEditor::headerFooterLines(bool header, int page, int pages, QList<int> *alignments)
+{
+    QStringList lines;
+    if (!m_document)
+        return lines;
+    // The section whose text starts the page.
+    QTextDocument *doc = textDocument();
+    const TWordPageGeometry geometry = m_view->page();
+    const int hit = doc->documentLayout()->hitTest(QPointF(geometry.left + 1, page * geometry.height + geometry.top + 2), Qt::FuzzyHit);
+    int section = 1;
+    if (hit >= 0)
+        if (TParagraph *p = paragraphOf(doc->findBlock(hit))) {
+            const int start = m_document->model().main().startOf(p);
+            if (start >= 0)
+                section = TWordSections::sectionAt(m_document.get(), start);
+        }
+    TWordHeaderFooter hf(m_document.get(), section, header, Wd::HeaderFooterPrimary);
+    TStory *story = hf.story();
+    if (!story)
+        return lines;
+    for (const TSpan &s : story->spans()) {
+        if (!s.para)
+            continue;
+        QString line;
+        std::vector<std::pair<bool, QString>> fields; // in code?, code
+        QString replaced;
+        bool skipResult = false;
+        for (const TInline &it : s.para->items) {
+            switch (it.kind) {
+            case TInlineKind::FieldBegin:
+                fields.push_back({true, QString()});
+                break;
+            case TInlineKind::FieldSeparate:
+                if (!fields.empty()) {
+                    fields.back().first = false;
+                    const QString code = fields.back().second.trimmed().toUpper();
+                    if (code.startsWith(u"PAGE") || code.startsWith(u"NUMPAGES") || code.startsWith(u"SECTIONPAGES")) {
+                        line += QString::number(code.startsWith(u"PAGE") ? page + 1 : pages);
+                        skipResult = true;
+                    }
+                }
+                break;
+            case TInlineKind::FieldEnd:
+                if (!fields.empty()) {
+                    const QString code = fields.back().second.trimmed().toUpper();
+                    if (fields.back().first && (code.startsWith(u"PAGE") || code.startsWith(u"NUMPAGES")))
+                        line += QString::number(code.startsWith(u"PAGE") ? page + 1 : pages);
+                    fields.pop_back();
+                }
+                skipResult = false;
+                break;
+            case TInlineKind::Text:
+                if (!fields.empty() && fields.back().first)
+                    fields.back().second += it.text;
+                else if (!skipResult)
+                    line += it.text;
+                break;
+            case TInlineKind::Tab:
+                if (!skipResult)
+                    line += QStringLiteral("    ");
+                break;
+            default:
+                break;
+            }
+        }
+        if (line.trimmed().isEmpty())
+            continue;
+        lines << line;
+        if (alignments)
+            *alignments << m_formats->alignment(s.para->pPr);
+    }
+    return lines;
+}
+
+void TWordEditor::print(QPrinter *printer)
+{
+    if (!m_document)
+        return;
+    syncToModel();
+    QTextDocument *doc = textDocument();
+    const TWordPageGeometry page = m_view->page();
+    const QSizeF mm(page.width * 25.4 / 96.0, page.height * 25.4 / 96.0);
+    const bool landscape = mm.width() > mm.height();
+    printer->setFullPage(true);
+    printer->setPageLayout(QPageLayout(QPageSize(landscape ? mm.transposed() : mm, QPageSize::Millimeter),
+                                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
+    QPainter painter(printer);
+    if (!painter.isActive())
+        throw TBidError(QStringLiteral(u"无法开始打印，请检查打印机设置。"));
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    const double docHeight = layout->documentSize().height();
+    const int pages = std::max(1, int(std::ceil(docHeight / page.height - 0.01)));
+    const double sourceDpi = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInchX() : 96;
+    const double scale = printer->logicalDpiX() / std::max(1.0, sourceDpi) * (sourceDpi / 96.0);
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0)
+            printer->newPage();
+        painter.save();
+        painter.scale(scale, scale);
+        const QRectF view(0, i * page.height, page.width, page.height);
+        painter.translate(0, -view.top());
+        painter.setClipRect(view);
+        QAbstractTextDocumentLayout::PaintContext ctx;
+        ctx.clip = view;
+        ctx.palette.setColor(QPalette::Text, Qt::black);
+        layout->draw(&painter, ctx);
+        TWordPageView::paintOverlay(&painter, doc, view, false);
+        painter.restore();
+
+        painter.save();
+        painter.scale(scale, scale);
+        QFont font(QStringLiteral(u"宋体"));
+        font.setPointSizeF(9);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        for (bool header : {true, false}) {
+            QList<int> aligns;
+            const QStringList lines = headerFooterLines(header, i, pages, &aligns);
+            const double lineHeight = QFontMetricsF(font).height();
+            double y = header ? std::max(8.0, page.top / 2 - lineHeight * lines.size() / 2)
+                              : page.height - page.bottom / 2 - lineHeight * lines.size() / 2;
+            for (int l = 0; l < lines.size(); ++l, y += lineHeight) {
+                const int a = aligns.value(l);
+                const Qt::Alignment align = a == 1 ? Qt::AlignHCenter : a == 2 ? Qt::AlignRight : Qt::AlignLeft;
+                painter.drawText(QRectF(page.left, y, page.width - page.left - page.right, lineHeight), align | Qt::AlignVCenter, lines[l]);
+            }
+        }
+        painter.restore();
+    }
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "WordFormats.h"
+#include "WordViewTypes.h"
+
+#include "platform/word/WordDocument.h"
+
+#include <QSet>
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QMenu;
+class QComboBox;
+class QPrinter;
+class QTextBlock;
+class QTextCharFormat;
+class QTextDocument;
+class QToolBar;
+class TWordPageView;
+
+// The word-processor editor: an engine document shown on pages and edited
+// with the common tools (style and heading level, font, size, bold, italic,
+// underline, alignment, tables, pictures, undo and redo). Edits go back into
+// the engine's model when asked (syncToModel); changes others make to the
+// model are shown again (refreshFromModel).
+class TWordEditor : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TWordEditor(QWidget *parent = nullptr);
+    ~TWordEditor() override;
+
+    void setDocument(const TWordDocumentPtr &document);
+    void clearDocument();
+    TWordDocumentPtr document() const { return m_document; }
+    void setEditable(bool editable);
+    bool isEditable() const { return m_editable; }
+
+    // Carries the view's edits into the model.
+    void syncToModel();
+    // Shows the model again when something other than this editor changed it.
+    bool refreshFromModel();
+    // Paragraphs and tables this editor wrote since the document was shown (or last cleared), and
+    // whether the model was changed by anything else meanwhile.
+    const QSet<const void *> &changedBlocks() const { return m_changed; }
+    bool changedElsewhere() const { return m_changedElsewhere; }
+    void clearChanges();
+
+    // The story position of the view's cursor, and the other way round.
+    int cursorStoryPosition();
+    void setCursorStoryPosition(int position);
+
+    void insertPicture(const QString &path);
+    void insertTable(int rows, int columns);
+    void applyHeading(int level); // 0 body text, 1..9 headings
+    void applyFont(const QString &family);
+    void applySize(double points);
+
+    QList<QToolBar *> toolBars() const;
+    QToolBar *toolBar(const QString &name) const;
+    TWordPageView *view() const { return m_view; }
+    QTextDocument *textDocument() const;
+
+    // Prints the pages as the view shows them, with each section's header and footer text.
+    void print(QPrinter *printer);
+
+signals:
+    void contentsChanged();
+
+private:
+    void buildToolBars();
+    void rebuild();
+    void updateToolBars();
+    void markDirty(int position, int removed, int added);
+    void mergeFormat(const QTextCharFormat &format);
+    void askInsertTable();
+    void askInsertPicture();
+    void pasteImage(const QImage &image);
+    void addTableActions(QMenu *menu);
+    void insertRow(bool below);
+    void deleteRow();
+    void deleteTable();
+    void afterModelChange(int position);
+    int storyWidth(const QTextBlock &block, int characters) const;
+    QStringList headerFooterLines(bool header, int page, int pages, QList<int> *alignments);
+
+    TWordDocumentPtr m_document;
+    std::unique_ptr<TWordFormats> m_formats;
+    TWordViewItems m_items;
+    TWordPageView *m_view = nullptr;
+    QToolBar *m_standard = nullptr;
+    QToolBar *m_formatting = nullptr;
+    QComboBox *m_style = nullptr;
+    QComboBox *m_font = nullptr;
+    QComboBox *m_size = nullptr;
+    QAction *m_bold = nullptr;
+    QAction *m_italic = nullptr;
+    QAction *m_underline = nullptr;
+    QList<QAction *> m_align;
+    QList<QAction *> m_editActions;
+    quint64 m_revision = 0;
+    bool m_building = false;
+    bool m_editable = false;
+    bool m_updatingTools = false;
+    bool m_changedElsewhere = false;
+    QSet<const void *> m_changed;
+};
