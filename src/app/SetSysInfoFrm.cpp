@@ -348,7 +348,11 @@ void TSetSysInfoForm::AddBox(int libKind)
         std::unique_ptr<TBidDataBox> box = lib->CreateAddedBox(row.BoxID);
         box->SetCaption(row.Name);
         box->SetTabVisible(false); // shown in its place by "确定" or at the next start
+        // A box whose tab is hidden is not shown in place of the one the user sees.
+        TBidBox *shown = lib->ActiveBox();
         lib->AddBox(std::move(box));
+        if (shown)
+            lib->SetActiveBox(shown);
     }
     FillGrid(libKind, row.BoxID);
 }

@@ -246,7 +246,7 @@ void TBidLibFrame::OnBoxMoved(TBidBox *box, int index)
 void TBidLibFrame::OnActiveBoxChanged(TBidBox *box)
 {
     const int tab = TabOf(box);
-    if (tab < 0 || m_pages->currentIndex() == tab)
+    if (tab < 0 || m_pages->currentIndex() == tab || !m_pages->isTabVisible(tab))
         return;
     m_syncing = true;
     m_pages->setCurrentIndex(tab);
