@@ -16,6 +16,7 @@ display (e.g. an Xvfb).
 """
 import argparse
 import os
+import resource
 import shutil
 import sqlite3
 import statistics
@@ -101,12 +102,18 @@ def main():
         total_sys, total_user = fill(root)
         print('system library: %d nodes, user library: %d nodes' % (total_sys, total_user))
         times = []
+        cpu = []
         for _ in range(args.runs):
+            before = resource.getrusage(resource.RUSAGE_CHILDREN)
             start = time.perf_counter()
             subprocess.run([program], env=env, check=True, stderr=subprocess.DEVNULL)
             times.append(time.perf_counter() - start)
+            after = resource.getrusage(resource.RUSAGE_CHILDREN)
+            cpu.append(after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime)
         print('start-up to the shown main window and exit, %d runs: median %.3f s, min %.3f s, max %.3f s'
               % (len(times), statistics.median(times), min(times), max(times)))
+        print('processor time of a run (user + system): median %.3f s; load average before: %.1f'
+              % (statistics.median(cpu), os.getloadavg()[0]))
     finally:
         shutil.rmtree(root, ignore_errors=True)
 
