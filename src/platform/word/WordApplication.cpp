@@ -4,6 +4,7 @@
 #include "Fragment.h"
 #include "TemplateFactory.h"
 #include "WordError.h"
+#include "WordProtection.h"
 #include "WordSelection.h"
 
 #include <QCoreApplication>
@@ -117,7 +118,7 @@ TWordDocumentPtr TWordDocuments::Add(const QString &templatePath)
     return doc;
 }
 
-TWordDocumentPtr TWordDocuments::Open(const QString &path)
+TWordDocumentPtr TWordDocuments::Open(const QString &path, const QString &password)
 {
     QFile f(path);
     if (!f.exists())
@@ -125,6 +126,7 @@ TWordDocumentPtr TWordDocuments::Open(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         throw TWordError(QStringLiteral(u"无法打开文件“%1”：%2").arg(path, f.errorString()));
     auto model = std::make_unique<TDocxDocument>();
+    bool encrypted = false;
     if (f.size() == 0) {
         // An empty file (made to be filled by a tool) opens as a new empty document.
         const QString normal = TWordApplication::NormalTemplatePath();
@@ -134,6 +136,9 @@ TWordDocumentPtr TWordDocuments::Open(const QString &path)
         else
             model->loadBytes(TemplateFactory::normalPackage(false));
         model->package().setOverride(model->mainPart(), TDocxDocument::DocumentContentType);
+    } else if (WordProtection::IsEncrypted(&f)) {
+        WordProtection::LoadEncrypted(*model, &f, QFileInfo(path).fileName(), password);
+        encrypted = true;
     } else {
         try {
             model->load(&f);
@@ -143,6 +148,8 @@ TWordDocumentPtr TWordDocuments::Open(const QString &path)
     }
     model->clearModified();
     auto doc = std::make_shared<TWordDocument>(m_application, std::move(model), QFileInfo(path).absoluteFilePath());
+    if (encrypted)
+        doc->SetPassword(password); // saved again with the same password
     m_application->documentOpened(doc);
     return doc;
 }

@@ -17,7 +17,8 @@ public:
     explicit TWordDocuments(TWordApplication *application) : m_application(application) {}
     // A new document from a template file, or from the Normal template ("" or "Normal").
     TWordDocumentPtr Add(const QString &templatePath = QString());
-    TWordDocumentPtr Open(const QString &path);
+    // An encrypted file opens only with its password to open.
+    TWordDocumentPtr Open(const QString &path, const QString &password = QString());
     int Count() const;
     TWordDocumentPtr Item(int index) const; // 1-based
 

@@ -12,6 +12,8 @@
 #include "WordTables.h"
 #include "XmlOrder.h"
 
+#include "platform/crypto/SecretBytes.h"
+
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -53,7 +55,7 @@ void TWordDocument::SaveAs(const QString &path)
         throw TWordError(QStringLiteral(u"保存文档时没有给出文件名。"));
     const QString suffix = QFileInfo(path).suffix().toLower();
     const bool asTemplate = suffix == u"dotx" || suffix == u"dot" || suffix == u"dotm" || suffix == u"dto";
-    const QByteArray bytes = doc.saveBytes(asTemplate);
+    const QByteArray bytes = protectedBytes(doc.saveBytes(asTemplate));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw TWordError(QStringLiteral(u"无法保存文档“%1”：%2").arg(path, file.errorString()));

@@ -21,6 +21,7 @@ class TWordWords;
 class TWordInlineShapes;
 class TWordPageSetup;
 class QIODevice;
+class TSecretText;
 
 // An open document of the engine's application.
 class TWordDocument : public std::enable_shared_from_this<TWordDocument>
@@ -38,6 +39,11 @@ public:
     // Writes the document (atomically) to `path`; ".dotx", ".dot" and ".dto" files are written as templates.
     void SaveAs(const QString &path);
     void SaveTo(QIODevice *device, bool asTemplate = false);
+    // Password to open: Save and SaveAs write the document encrypted with it
+    // (SaveTo writes the package itself); an empty text saves it without one.
+    // Documents.Open keeps the password an encrypted file was opened with.
+    QString Password() const;
+    void SetPassword(const QString &password);
     void Close(int saveChanges = Wd::DoNotSaveChanges);
     void Activate();
     bool IsClosed() const { return !m_model; }
@@ -60,12 +66,15 @@ public:
     pugi::xml_node eastAsianFormat(TStory &story, int pos, pugi::xml_node rPr, const QString &text);
 
 private:
+    QByteArray protectedBytes(const QByteArray &package) const; // WordProtection.cpp
+
     TWordApplication *m_application;
     std::unique_ptr<TDocxDocument> m_model;
     QString m_path;
     std::shared_ptr<TWordSelection> m_selection;
     bool m_forcedUnsaved = false;
     std::map<const void *, pugi::xml_node> m_eastAsian;
+    std::unique_ptr<TSecretText> m_password; // wiped when replaced or when the document goes
 };
 
 using TWordDocumentPtr = std::shared_ptr<TWordDocument>;
