@@ -59,18 +59,26 @@ void sectionParagraphs(TBlockList &blocks, std::vector<TParagraph *> &out)
 
 TDocumentMerger::TDocumentMerger(TDocxDocument &target, const TFragment &fragment, const TMergeOptions &options)
     : m_target(target), m_fragment(fragment), m_options(options), m_sourceMain(fragment.sourcePackage.mainDocumentPart()),
-      m_sourceStyles(nullptr), m_parts(target, fragment.sourcePackage)
+      m_parsedStyles(nullptr), m_sourceStyles(fragment.sourceStyleSheet), m_parts(target, fragment.sourcePackage)
 {
-    m_sourceStyles.part().parse(QStringLiteral("styles.xml"),
-                                fragment.sourceStyles.isEmpty()
-                                    ? QByteArrayLiteral("<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"/>")
-                                    : fragment.sourceStyles);
+    if (!m_sourceStyles || m_sourceStyles->part().isNull()) {
+        m_parsedStyles.part().parse(QStringLiteral("styles.xml"),
+                                    fragment.sourceStyles.isEmpty()
+                                        ? QByteArrayLiteral("<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"/>")
+                                        : fragment.sourceStyles);
+        m_sourceStyles = &m_parsedStyles;
+    }
+    pugi::xml_node numberingRoot = fragment.sourceNumberingRoot;
+    if (!numberingRoot && !fragment.sourceNumbering.isEmpty()) {
+        m_parsedNumbering.parse(QStringLiteral("numbering.xml"), fragment.sourceNumbering);
+        numberingRoot = m_parsedNumbering.root();
+    }
     m_parts.headerFooterCopier = [this](const TOpcRelationship &r) { return copyHeaderFooter(r); };
-    m_styles = std::make_unique<TStyleMerger>(target.styles(), m_sourceStyles, options.styles, fragment.sourcePackage, m_sourceMain);
+    m_styles = std::make_unique<TStyleMerger>(target.styles(), *m_sourceStyles, options.styles, fragment.sourcePackage, m_sourceMain);
     const TOpcRelationships rels = m_parts.sourceRelationships(m_sourceMain);
     const TOpcRelationship *numbering = rels.byType(QStringLiteral("numbering"));
     const QString numberingPart = numbering ? TOpcPackage::resolveTarget(m_sourceMain, numbering->target) : QString();
-    m_numbering = std::make_unique<TNumberingMerger>(target, fragment.sourceNumbering, numberingPart, m_sourceStyles, m_parts,
+    m_numbering = std::make_unique<TNumberingMerger>(target, numberingRoot, numberingPart, *m_sourceStyles, m_parts,
                                                      options.restartLists);
     m_styles->numberingMapper = [this](const QString &id) { return m_numbering->mapNum(id); };
     m_numbering->styleMapper = [this](const QString &id) { return m_styles->map(id); };

@@ -7,6 +7,7 @@
 #include "PartCopier.h"
 #include "StyleMerger.h"
 #include "StyleSheet.h"
+#include "XmlPart.h"
 
 #include <QHash>
 #include <QSet>
@@ -53,7 +54,9 @@ private:
     const TFragment &m_fragment;
     TMergeOptions m_options;
     QString m_sourceMain;
-    TStyleSheet m_sourceStyles;
+    TStyleSheet m_parsedStyles;              // the source's styles when only their bytes came
+    const TStyleSheet *m_sourceStyles;
+    TXmlPart m_parsedNumbering;
     TPartCopier m_parts;
     std::unique_ptr<TStyleMerger> m_styles;
     std::unique_ptr<TNumberingMerger> m_numbering;

@@ -3,6 +3,7 @@
 #include "DocumentMerger.h"
 #include "DocxDocument.h"
 #include "PartCopier.h"
+#include "StyleSheet.h"
 #include "StoryEdit.h"
 #include "XmlOrder.h"
 
@@ -233,9 +234,8 @@ std::shared_ptr<TFragment> take(std::shared_ptr<TDocxDocument> doc)
     // The parts as they were read: the stories' XML is not needed again.
     frag->sourcePackage = doc->package();
     frag->sourcePackage.setPart(doc->mainPart(), QByteArray());
-    frag->sourceStyles = doc->styles().part().isNull() ? QByteArray() : doc->package().part(doc->styles().part().name());
-    if (!doc->numbering(false).isNull())
-        frag->sourceNumbering = doc->package().part(doc->numbering(false).name());
+    frag->sourceStyleSheet = &doc->styles();
+    frag->sourceNumberingRoot = doc->numbering(false).root();
     frag->owner = std::move(doc);
     return frag;
 }

@@ -15,6 +15,7 @@
 
 class TDocxDocument;
 class TStory;
+class TStyleSheet;
 
 // A copied stretch of a story, kept independent of its document (which may
 // be closed before the copy is pasted): the blocks with their own copies of
@@ -34,6 +35,9 @@ struct TFragment
     TOpcPackage sourcePackage;    // parts share their bytes with the source (implicitly shared)
     QByteArray sourceStyles;
     QByteArray sourceNumbering;
+    // A document read for insertion: its parsed styles and numbering (alive with `owner`).
+    const TStyleSheet *sourceStyleSheet = nullptr;
+    pugi::xml_node sourceNumberingRoot;
     std::vector<std::pair<std::string, std::string>> namespaces; // of the source part
     QByteArray ignorable;                                        // its mc:Ignorable prefixes
 };

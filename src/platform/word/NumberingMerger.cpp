@@ -17,16 +17,11 @@ QByteArray u8(const QString &v) { return v.toUtf8(); }
 
 } // namespace
 
-TNumberingMerger::TNumberingMerger(TDocxDocument &target, const QByteArray &sourceNumbering, const QString &sourceNumberingPart,
+TNumberingMerger::TNumberingMerger(TDocxDocument &target, pugi::xml_node sourceNumbering, const QString &sourceNumberingPart,
                                    const TStyleSheet &sourceStyles, TPartCopier &parts, bool restartLists)
     : m_target(target), m_parts(parts), m_sourceStyles(sourceStyles), m_sourcePart(sourceNumberingPart), m_restart(restartLists)
 {
-    m_source = std::make_unique<pugi::xml_document>();
-    if (sourceNumbering.isEmpty() || !m_source->load_buffer(sourceNumbering.constData(), size_t(sourceNumbering.size())))
-        return;
-    TXmlNamespaces ns;
-    ns.normalize(*m_source);
-    const pugi::xml_node root = m_source->document_element();
+    const pugi::xml_node root = sourceNumbering;
     for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling()) {
         if (!std::strcmp(n.name(), "w:num"))
             m_sourceNums.insert(s(n.attribute("w:numId").value()), n);

@@ -22,7 +22,8 @@ class TXmlPart;
 class TNumberingMerger
 {
 public:
-    TNumberingMerger(TDocxDocument &target, const QByteArray &sourceNumbering, const QString &sourceNumberingPart,
+    // `sourceNumbering`: the root of the source's numbering part (null: none).
+    TNumberingMerger(TDocxDocument &target, pugi::xml_node sourceNumbering, const QString &sourceNumberingPart,
                      const TStyleSheet &sourceStyles, TPartCopier &parts, bool restartLists);
     ~TNumberingMerger();
 
@@ -44,7 +45,6 @@ private:
     const TStyleSheet &m_sourceStyles;
     QString m_sourcePart;
     bool m_restart;
-    std::unique_ptr<pugi::xml_document> m_source;
     QHash<QString, pugi::xml_node> m_sourceNums, m_sourceAbstracts, m_sourcePictures;
     QSet<QString> m_headingNums; // source lists named by heading styles
     QHash<QString, QString> m_nums, m_abstracts, m_pictures;

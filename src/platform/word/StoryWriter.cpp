@@ -1,6 +1,9 @@
 #include "StoryWriter.h"
 
+#include "DocxDocument.h"
+#include "EquationWriter.h"
 #include "Story.h"
+#include "StyleSheet.h"
 
 #include <cstring>
 #include <string>
@@ -19,6 +22,7 @@ void copyAttributes(pugi::xml_node from, pugi::xml_node to)
 struct Writer
 {
     StoryWriter::TOptions options;
+    TStyleSheet *styles = nullptr;
     // Field state across paragraphs: true while in a field's code.
     std::vector<bool> fields;
     pugi::xml_node lastParagraph;
@@ -78,6 +82,44 @@ struct Writer
         t.append_child(pugi::node_pcdata).set_value(utf8.constData());
     }
 
+    // An EQ field of the paragraph beginning at item `begin`: where its result
+    // starts and ends, and its code with the raised and lowered characters.
+    struct Equation
+    {
+        size_t separate = size_t(-1);
+        size_t end = size_t(-1);
+        std::vector<EquationWriter::TCodeChar> code;
+    };
+    Equation equationAt(const TParagraph &p, size_t begin) const
+    {
+        Equation eq;
+        int depth = 0;
+        QString code;
+        for (size_t i = begin; i < p.items.size(); ++i) {
+            const TInline &it = p.items[i];
+            if (it.kind == TInlineKind::FieldBegin)
+                ++depth;
+            else if (it.kind == TInlineKind::FieldSeparate && depth == 1 && eq.separate == size_t(-1))
+                eq.separate = i;
+            else if (it.kind == TInlineKind::FieldEnd && --depth == 0) {
+                eq.end = i;
+                break;
+            } else if (it.kind == TInlineKind::Text && depth == 1 && eq.separate == size_t(-1)) {
+                code += it.text;
+                int script = 0;
+                if (styles) {
+                    const char *v = styles->runProperty(it.rPr, p.pPr, "w:vertAlign").attribute("w:val").value();
+                    script = !std::strcmp(v, "subscript") ? -1 : !std::strcmp(v, "superscript") ? 1 : 0;
+                }
+                for (QChar c : it.text)
+                    eq.code.push_back({c, script});
+            }
+        }
+        if (eq.end == size_t(-1) || !EquationWriter::isEquation(code))
+            return {};
+        return eq;
+    }
+
     void writeParagraph(pugi::xml_node parent, TParagraph &p)
     {
         pugi::xml_node out = parent.append_child("w:p");
@@ -98,7 +140,20 @@ struct Writer
         bool haveRun = false;
         auto flush = [&]() { haveRun = false; };
         lastParagraph = out;
-        for (const TInline &it : p.items) {
+        Equation equation; // the EQ field being written: its result is the equation as Office Math
+        for (size_t index = 0; index < p.items.size(); ++index) {
+            const TInline &it = p.items[index];
+            if (it.kind == TInlineKind::FieldBegin && equation.end == size_t(-1))
+                equation = equationAt(p, index);
+            if (equation.end != size_t(-1) && index == equation.end && equation.separate == size_t(-1)) {
+                // No result yet: the equation is the result.
+                flush();
+                top().append_child("w:r").append_child("w:fldChar").append_attribute("w:fldCharType") = "separate";
+                if (!fields.empty())
+                    fields.back() = false;
+                EquationWriter::write(equation.code, top());
+                equation = Equation();
+            }
             // Field characters stay balanced whatever edits left behind.
             if ((it.kind == TInlineKind::FieldSeparate || it.kind == TInlineKind::FieldEnd) && fields.empty())
                 continue;
@@ -185,6 +240,13 @@ struct Writer
                         fields.back() = false;
                 } else if (!fields.empty())
                     fields.pop_back();
+                if (it.kind == TInlineKind::FieldSeparate && equation.separate == index) {
+                    // The stored result is replaced by the equation.
+                    flush();
+                    EquationWriter::write(equation.code, top());
+                    index = equation.end - 1;
+                    equation = Equation();
+                }
                 break;
             }
             case TInlineKind::Object:
@@ -282,7 +344,9 @@ namespace StoryWriter {
 QByteArray write(TStory &story, const TOptions &options)
 {
     pugi::xml_document doc;
-    Writer w{options, {}, {}};
+    Writer w{options, nullptr, {}, {}};
+    if (story.document())
+        w.styles = &story.document()->styles();
     const char *rootName = story.kind() == TStory::Main ? "w:document" : story.kind() == TStory::Header ? "w:hdr" : "w:ftr";
     pugi::xml_node root = doc.append_child(rootName);
     if (story.rootSource)

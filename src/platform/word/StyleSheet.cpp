@@ -93,15 +93,18 @@ QString TStyleSheet::builtinChineseName(int wdId)
 
 int TStyleSheet::builtinIdOfName(const QString &name)
 {
-    QString n = name.trimmed();
-    for (const Builtin &b : Builtins) {
-        if (n.compare(s(b.name), Qt::CaseInsensitive) == 0 || n == QString::fromUtf16(b.chinese))
-            return b.id;
-        // "Heading1", "标题1": the same names without the blank.
-        if (n.compare(s(b.name).remove(u' '), Qt::CaseInsensitive) == 0 || n == QString::fromUtf16(b.chinese).remove(u' '))
-            return b.id;
-    }
-    return 0;
+    // Every spelling, lower case: "heading 1", "Heading1", "标题 1", "标题1".
+    static const QHash<QString, int> byName = [] {
+        QHash<QString, int> h;
+        for (const Builtin &b : Builtins) {
+            for (const QString &n : {s(b.name), QString::fromUtf16(b.chinese)}) {
+                h.insert(n.toLower(), b.id);
+                h.insert(QString(n).remove(u' ').toLower(), b.id);
+            }
+        }
+        return h;
+    }();
+    return byName.value(name.trimmed().toLower(), 0);
 }
 
 QString TStyleSheet::builtinStyleId(int wdId, bool create)

@@ -10,6 +10,7 @@
 #include "WordFields.h"
 #include "WordSelection.h"
 #include "WordTables.h"
+#include "WordTablesOfContents.h"
 #include "XmlOrder.h"
 
 #include "platform/crypto/SecretBytes.h"
@@ -110,6 +111,7 @@ TWordTables TWordDocument::Tables() { return TWordTables(Range()); }
 TWordFields TWordDocument::Fields() { return TWordFields(Range()); }
 TWordWords TWordDocument::Words() { return TWordWords(Range()); }
 TWordInlineShapes TWordDocument::InlineShapes() { return TWordInlineShapes(Range()); }
+TWordTablesOfContents TWordDocument::TablesOfContents() { return TWordTablesOfContents(this); }
 TWordPageSetup TWordDocument::PageSetup() { return TWordPageSetup(this, 1, TWordSections::count(this)); }
 
 pugi::xml_node TWordDocument::eastAsianFormat(TStory &story, int pos, pugi::xml_node rPr, const QString &text)

@@ -20,6 +20,7 @@ class TWordFields;
 class TWordWords;
 class TWordInlineShapes;
 class TWordPageSetup;
+class TWordTablesOfContents;
 class QIODevice;
 class TSecretText;
 
@@ -59,6 +60,9 @@ public:
     TWordWords Words();
     TWordInlineShapes InlineShapes();
     TWordPageSetup PageSetup();
+    TWordTablesOfContents TablesOfContents();
+    int tableOfContentsFormat() const { return m_tocFormat; }
+    void setTableOfContentsFormat(int format) { m_tocFormat = format; }
 
     TWordSelection &selection();
     TDocxDocument &model() const;
@@ -73,6 +77,7 @@ private:
     QString m_path;
     std::shared_ptr<TWordSelection> m_selection;
     bool m_forcedUnsaved = false;
+    int m_tocFormat = 0;
     std::map<const void *, pugi::xml_node> m_eastAsian;
     std::unique_ptr<TSecretText> m_password; // wiped when replaced or when the document goes
 };

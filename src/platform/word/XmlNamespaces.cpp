@@ -3,6 +3,7 @@
 #include <cstring>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -55,15 +56,22 @@ const Known KnownNamespaces[] = {
     {"m", "http://purl.oclc.org/ooxml/officeDocument/math", false},
 };
 
+struct Binding
+{
+    std::string prefix; // "" for the default namespace
+    std::string uri;
+    std::string mapped; // the prefix it is written with after normalizing
+};
+
 struct Scope
 {
-    std::vector<std::pair<std::string, std::string>> bindings; // prefix ("" default) → uri
+    std::vector<Binding> bindings;
     std::vector<size_t> marks;
-    const std::string *find(const std::string &prefix) const
+    const Binding *find(std::string_view prefix) const
     {
         for (auto it = bindings.rbegin(); it != bindings.rend(); ++it)
-            if (it->first == prefix)
-                return &it->second;
+            if (it->prefix == prefix)
+                return &*it;
         return nullptr;
     }
 };
@@ -130,12 +138,12 @@ std::string TXmlNamespaces::prefixFor(const std::string &uri, const std::string 
 void TXmlNamespaces::normalize(pugi::xml_document &doc)
 {
     Scope scope;
-    scope.bindings.emplace_back("xml", "http://www.w3.org/XML/1998/namespace");
+    scope.bindings.push_back({"xml", "http://www.w3.org/XML/1998/namespace", "xml"});
     auto mapPrefix = [&](const std::string &prefix) -> std::string {
-        const std::string *uri = scope.find(prefix);
-        if (!uri || uri->empty())
+        const Binding *b = scope.find(prefix);
+        if (!b || b->uri.empty())
             return prefix; // undeclared: keep as written
-        return prefixFor(*uri, prefix);
+        return b->mapped;
     };
 
     pugi::xml_node node = doc.document_element();
@@ -144,21 +152,17 @@ void TXmlNamespaces::normalize(pugi::xml_document &doc)
     // Iterative pre-order walk with scope marks pushed on entry, popped on exit.
     std::vector<pugi::xml_node> stack;
     pugi::xml_node cur = node;
+    std::string renamed;
     while (cur) {
         // Enter cur.
         scope.marks.push_back(scope.bindings.size());
         for (pugi::xml_attribute a = cur.first_attribute(); a;) {
             pugi::xml_attribute next = a.next_attribute();
             const char *name = a.name();
-            if (std::strcmp(name, "xmlns") == 0) {
-                scope.bindings.emplace_back("", a.value());
-                if (*a.value())
-                    prefixFor(a.value(), "");
-                cur.remove_attribute(a);
-            } else if (std::strncmp(name, "xmlns:", 6) == 0) {
-                scope.bindings.emplace_back(name + 6, a.value());
-                if (*a.value())
-                    prefixFor(a.value(), name + 6);
+            if (name[0] == 'x' && std::strncmp(name, "xmlns", 5) == 0 && (name[5] == 0 || name[5] == ':')) {
+                const std::string prefix = name[5] ? name + 6 : "";
+                const std::string uri = a.value();
+                scope.bindings.push_back({prefix, uri, uri.empty() ? prefix : prefixFor(uri, prefix)});
                 cur.remove_attribute(a);
             }
             a = next;
@@ -166,24 +170,27 @@ void TXmlNamespaces::normalize(pugi::xml_document &doc)
         {
             const char *name = cur.name();
             const char *colon = std::strchr(name, ':');
-            const std::string prefix = colon ? std::string(name, size_t(colon - name)) : std::string();
+            const std::string_view prefix = colon ? std::string_view(name, size_t(colon - name)) : std::string_view();
             const char *local = colon ? colon + 1 : name;
-            const std::string *uri = scope.find(prefix);
-            if (uri && !uri->empty()) {
-                const std::string p = prefixFor(*uri, prefix);
-                if (p != prefix)
-                    cur.set_name((p + ':' + local).c_str());
+            const Binding *b = scope.find(prefix);
+            if (b && !b->uri.empty() && b->mapped != prefix) {
+                renamed.assign(b->mapped);
+                renamed += ':';
+                renamed += local;
+                cur.set_name(renamed.c_str());
             }
         }
         for (pugi::xml_attribute a = cur.first_attribute(); a; a = a.next_attribute()) {
             const char *name = a.name();
             const char *colon = std::strchr(name, ':');
             if (colon) {
-                const std::string prefix(name, size_t(colon - name));
-                if (prefix != "xml") {
-                    const std::string p = mapPrefix(prefix);
-                    if (p != prefix)
-                        a.set_name((p + ':' + (colon + 1)).c_str());
+                const std::string_view prefix(name, size_t(colon - name));
+                const Binding *b = prefix == "xml" ? nullptr : scope.find(prefix);
+                if (b && !b->uri.empty() && b->mapped != prefix) {
+                    renamed.assign(b->mapped);
+                    renamed += ':';
+                    renamed += colon + 1;
+                    a.set_name(renamed.c_str());
                 }
             }
             if (isPrefixListAttribute(a.name())) {

@@ -53,6 +53,13 @@ QString pdfText(const QString &docxPath, QString *whyNot)
         ADD_FAILURE() << "LibreOffice made no PDF: " << lo.readAllStandardError().toStdString();
         return {};
     }
+    // TENDRIX_KEEP_OUTPUT=folder keeps each document and its PDF there, to look at.
+    const QString keep = qEnvironmentVariable("TENDRIX_KEEP_OUTPUT");
+    if (!keep.isEmpty()) {
+        QDir().mkpath(keep);
+        QFile::copy(docxPath, keep + u'/' + QFileInfo(docxPath).fileName());
+        QFile::copy(pdf, keep + u'/' + QFileInfo(pdf).fileName());
+    }
     QProcess t;
     t.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     t.waitForFinished(60000);
