@@ -14,8 +14,8 @@
 #
 # At start one line is written first: {"event": "ready", "version": TEXT} or
 # {"event": "fatal", "code": "no-uno"|"connect", "error": TEXT}.
-# When our stdin closes (Tendrix ended), LibreOffice is told to terminate and,
-# when it does not, its process group is killed.
+# When our stdin or stdout closes (Tendrix ended), LibreOffice is told to
+# terminate and, when it does not, its process group is killed.
 #
 # Documents are loaded hidden, read-only, with macros never run and links never
 # updated. Passwords are used for loading only and never written anywhere.
@@ -27,9 +27,16 @@ import sys
 import time
 
 
+class ParentGone(BaseException):
+    pass
+
+
 def emit(obj):
-    sys.stdout.write(json.dumps(obj, ensure_ascii=True) + "\n")
-    sys.stdout.flush()
+    try:
+        sys.stdout.write(json.dumps(obj, ensure_ascii=True) + "\n")
+        sys.stdout.flush()
+    except (BrokenPipeError, OSError, ValueError):
+        raise ParentGone()
 
 
 def arg(name, default=None):
@@ -139,11 +146,20 @@ class Bridge:
             pass
 
     def kill_group(self):
-        if self.group:
+        """Ends LibreOffice: gently, then after a few seconds by force."""
+        self.shutdown()
+        if not self.group:
+            return
+        for _ in range(30):
             try:
-                os.killpg(self.group, signal.SIGKILL)
+                os.killpg(self.group, 0)
             except Exception:
-                pass
+                return
+            time.sleep(0.1)
+        try:
+            os.killpg(self.group, signal.SIGKILL)
+        except Exception:
+            pass
 
 
 class LoadError(Exception):
@@ -163,8 +179,19 @@ def main():
     if failure is not None:
         emit({"event": "fatal", "code": "connect", "error": failure})
         return 3
-    emit({"event": "ready", "version": bridge.version()})
+    try:
+        if serve(bridge):
+            return 0  # told to quit: Tendrix waits for LibreOffice to end
+    except ParentGone:
+        pass
+    # Tendrix has ended (our stdin or stdout closed): do not leave LibreOffice behind.
+    bridge.kill_group()
+    return 0
 
+
+def serve(bridge):
+    """Answers requests until told to quit (True) or until stdin ends (False)."""
+    emit({"event": "ready", "version": bridge.version()})
     for line in sys.stdin:
         line = line.strip()
         if not line:
@@ -179,7 +206,7 @@ def main():
         if op == "quit":
             bridge.shutdown()
             emit({"id": rid, "ok": True})
-            return 0
+            return True
         try:
             if op == "convert":
                 bridge.convert(req)
@@ -198,12 +225,7 @@ def main():
             code = "load" if type(e).__name__.split(".")[-1] in ("IllegalArgumentException", "IOException") else "error"
             emit({"id": rid, "ok": False, "code": code, "error": "%s: %s" % (type(e).__name__, e)})
         req = None
-
-    # Our stdin closed: Tendrix has ended. Do not leave LibreOffice behind.
-    bridge.shutdown()
-    time.sleep(3)
-    bridge.kill_group()
-    return 0
+    return False
 
 
 if __name__ == "__main__":
