@@ -268,7 +268,7 @@ void TSheetEditor::print(QPrinter *printer)
                     style += QStringLiteral("font-weight:bold;");
                 const Qt::Alignment a = m_model->data(i, Qt::TextAlignmentRole).value<Qt::Alignment>();
                 const QString align = (a & Qt::AlignRight) ? QStringLiteral("right") : (a & Qt::AlignHCenter) ? QStringLiteral("center") : QStringLiteral("left");
-                html += QStringLiteral("<td width=\"%1\" align=\"%2\" style=\"%3\">%4</td>")
+                html += QStringLiteral("<td width=\"%1\" align=\"%2\" style=\"white-space:nowrap;%3\">%4</td>")
                             .arg(TSheetGridView::columnPixels(sheet->columnWidth(c)))
                             .arg(align, style, m_model->data(i, Qt::DisplayRole).toString().toHtmlEscaped());
             }

@@ -251,6 +251,7 @@ void TWordEditor::rebuild()
     doc->setUndoRedoEnabled(true);
     doc->setModified(false);
     m_view->setDocument(doc);
+    m_view->setTextCursor(QTextCursor(doc)); // typing takes the format of the text at the cursor
     m_view->setPage(TWordPageGeometry::of(m_document->model().main().finalSectPr));
     m_view->setReadOnly(!m_editable);
     connect(doc, &QTextDocument::contentsChange, this, &TWordEditor::markDirty);
@@ -856,8 +857,9 @@ void TWordEditor::print(QPrinter *printer)
 
         painter.save();
         painter.scale(scale, scale);
+        // Sizes in the layout's pixels (96 per inch), scaled with the page.
         QFont font(QStringLiteral(u"宋体"));
-        font.setPointSizeF(9);
+        font.setPixelSize(12);
         painter.setFont(font);
         painter.setPen(Qt::black);
         for (bool header : {true, false}) {

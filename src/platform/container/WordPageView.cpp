@@ -18,6 +18,8 @@
 #include <QTextTable>
 #include <QUuid>
 
+#include <cmath>
+
 using namespace WordView;
 
 namespace {
@@ -71,20 +73,39 @@ void TWordPageView::applyPage()
     QTextDocument *doc = document();
     // Paged: lines that do not fit go to the next page, each page keeps its margins.
     doc->setPageSize(QSizeF(m_page.width, m_page.height));
+    connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, &TWordPageView::extendScroll,
+            Qt::UniqueConnection);
     QResizeEvent e(size(), size());
     resizeEvent(&e);
+}
+
+void TWordPageView::extendScroll()
+{
+    // The scroll range reaches the end of the last page, not only of its text.
+    const double pageHeight = m_page.height;
+    if (pageHeight <= 0)
+        return;
+    const double docHeight = document()->documentLayout()->documentSize().height();
+    const double pagesEnd = std::ceil(std::max(1.0, docHeight) / pageHeight - 0.001) * pageHeight + PageGap;
+    QScrollBar *bar = verticalScrollBar();
+    const int wanted = int(pagesEnd) - viewport()->height();
+    if (wanted > bar->maximum())
+        bar->setRange(0, wanted);
 }
 
 void TWordPageView::resizeEvent(QResizeEvent *event)
 {
     QTextEdit::resizeEvent(event);
     const int scroll = verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0;
-    const int free = width() - scroll - int(m_page.width);
+    // A little wider than the page: the cursor at a line's end needs its room.
+    const int free = width() - scroll - int(m_page.width) - 4;
     const int side = std::max(0, free / 2);
     setViewportMargins(side, int(PageGap), std::max(0, free - side), 0);
+    setHorizontalScrollBarPolicy(free >= 0 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     // The base class lays the document out without pages after a resize.
     if (document()->pageSize() != QSizeF(m_page.width, m_page.height))
         document()->setPageSize(QSizeF(m_page.width, m_page.height));
+    extendScroll();
 }
 
 void TWordPageView::paintEvent(QPaintEvent *event)
@@ -108,8 +129,10 @@ void TWordPageView::paintEvent(QPaintEvent *event)
             p.fillRect(QRectF(visible.left(), y - PageGap / 2, visible.width(), PageGap), Desk);
         }
     }
-    if (docHeight < visible.bottom())
-        p.fillRect(QRectF(visible.left(), docHeight, visible.width(), visible.bottom() - docHeight + 1), Desk);
+    // The last page is white to its end.
+    const double pagesEnd = pageHeight > 0 ? std::ceil(std::max(1.0, docHeight) / pageHeight - 0.001) * pageHeight : docHeight;
+    if (pagesEnd < visible.bottom())
+        p.fillRect(QRectF(visible.left(), pagesEnd, visible.width(), visible.bottom() - pagesEnd + 1), Desk);
 }
 
 void TWordPageView::paintOverlay(QPainter *p, QTextDocument *document, const QRectF &clip, bool screen)

@@ -49,6 +49,7 @@ private:
     bool hiddenAt(int position) const;
     void skipHidden(bool forward);
     void applyNextStyle(const QString &styleId);
+    void extendScroll();
 
     TWordFormats *m_formats = nullptr;
     TWordPageGeometry m_page;

@@ -133,6 +133,7 @@ void TWordViewBuilder::build(QTextDocument *view)
     m_items.clear();
     m_formats.resetCounters();
     view->clear();
+    view->setDocumentMargin(0); // the page margins below are the root frame's
     QTextFrameFormat root = view->rootFrame()->frameFormat();
     const TWordPageGeometry page = TWordPageGeometry::of(m_document.main().finalSectPr);
     root.setLeftMargin(page.left);
@@ -140,7 +141,6 @@ void TWordViewBuilder::build(QTextDocument *view)
     root.setTopMargin(page.top);
     root.setBottomMargin(page.bottom);
     view->rootFrame()->setFrameFormat(root);
-    view->setDocumentMargin(0);
     m_cursor = QTextCursor(view);
     m_freshBlock = true;
     blocks(m_document.main().blocks);
@@ -377,6 +377,20 @@ void TWordViewBuilder::paragraph(TParagraph &p)
             bf.setTextIndent(indent + fm.horizontalAdvance(sample.isEmpty() ? QStringLiteral(u"●") : sample) + fm.horizontalAdvance(u'\u3000'));
         }
     }
+    // No space between paragraphs of the same style that ask for none.
+    const QString style = bf.stringProperty(StyleId);
+    const pugi::xml_node contextualNode = m_formats.styles().paragraphProperty(p.pPr, "w:contextualSpacing");
+    const bool contextual = contextualNode && std::strcmp(contextualNode.attribute("w:val").value(), "0")
+        && std::strcmp(contextualNode.attribute("w:val").value(), "false");
+    const bool follows = m_prevBlock.isValid() && m_prevStyle == style && !m_freshBlock
+        && m_cursor.block() == m_prevBlock;
+    if (follows && contextual)
+        bf.setTopMargin(0);
+    if (follows && m_prevContextual) {
+        QTextBlockFormat prev = m_prevBlock.blockFormat();
+        prev.setBottomMargin(0);
+        QTextCursor(m_prevBlock).setBlockFormat(prev);
+    }
     startBlock(bf, markFormat);
 
     m_hiddenFormat = markFormat;
@@ -473,6 +487,9 @@ void TWordViewBuilder::paragraph(TParagraph &p)
         }
     }
     flushHidden();
+    m_prevBlock = m_cursor.block();
+    m_prevStyle = style;
+    m_prevContextual = contextual;
     if (p.endsSection()) {
         const char *type = p.sectPr().child("w:type").attribute("w:val").value();
         if (!*type || !std::strcmp(type, "nextPage") || !std::strcmp(type, "oddPage") || !std::strcmp(type, "evenPage"))

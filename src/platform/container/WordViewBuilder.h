@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QTextBlock>
 #include <QTextCursor>
 
 #include <pugixml.hpp>
@@ -66,4 +67,8 @@ private:
     QHash<QString, QImage> m_pictures;
     int m_pictureCount = 0;
     int m_noteCount = 0;
+    // The paragraph before, for spacing between paragraphs of the same style.
+    QTextBlock m_prevBlock;
+    QString m_prevStyle;
+    bool m_prevContextual = false;
 };

@@ -111,8 +111,17 @@ QString pdfText(const QString &pdf)
     QProcess t;
     t.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     t.waitForFinished(60000);
-    // The PDF maps some ideographs to their radical forms (工 as ⼯): compared as the reader sees them.
-    return QString::fromUtf8(t.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    // The PDF writer maps some ideographs to the radicals that share their glyph (工 as ⼯, 页 as ⻚):
+    // the text is compared as a reader sees it.
+    QString text = QString::fromUtf8(t.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    static const QList<QPair<char16_t, char16_t>> radicals = {
+        {0x2EC5, u'见'}, {0x2EC8, u'讠'}, {0x2EC9, u'贝'}, {0x2ECB, u'车'}, {0x2ED3, u'长'}, {0x2ED4, u'门'},
+        {0x2ED9, u'韦'}, {0x2EDA, u'页'}, {0x2EDB, u'风'}, {0x2EDC, u'飞'}, {0x2EE2, u'马'}, {0x2EE5, u'鱼'},
+        {0x2EE6, u'鸟'}, {0x2EE9, u'黄'}, {0x2EEC, u'齐'}, {0x2EEE, u'齿'}, {0x2EF0, u'龙'}, {0x2EF3, u'龟'},
+        {0x2EA0, u'民'}, {0x2E9F, u'母'}};
+    for (const auto &r : radicals)
+        text.replace(QChar(r.first), QChar(r.second));
+    return text;
 }
 
 void typeText(QWidget *widget, const QString &text)

@@ -82,7 +82,7 @@ TEST(Printing, ASpreadsheetPrintsItsCells)
     TBidContainer c;
     c.LoadFile(path);
     c.ActivateDocument();
-    const QString pdf = tempDir() + QStringLiteral("/print-sheet.pdf");
+    const QString pdf = qEnvironmentVariable("TENDRIX_SCREENSHOTS", tempDir()) + QStringLiteral("/print-sheet.pdf");
     ASSERT_TRUE(printTo(c, pdf));
     const QString text = pdfText(pdf);
     EXPECT_TRUE(has(text, QString::fromUtf16(u"设备名称")));

@@ -12,7 +12,9 @@
 #include "platform/word/WordApplication.h"
 #include "platform/word/WordSelection.h"
 
+#include <QComboBox>
 #include <QTest>
+#include <QToolBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -115,6 +117,10 @@ TEST_F(WordEditorTest, ShowsTheDocument)
     EXPECT_TRUE(table);
     EXPECT_TRUE(picture);
     EXPECT_TRUE(bullet);
+    // The tools show the format at the cursor.
+    const QTextCharFormat f = container.WordEditor()->view()->currentCharFormat();
+    EXPECT_EQ(f.fontPointSize(), 14);
+    EXPECT_EQ(container.WordEditor()->toolBar(QStringLiteral("Formatting"))->findChildren<QComboBox *>().at(1)->currentText(), u"宋体"); // Chinese text shows its Chinese font
     grab(&container, QStringLiteral("word-editor.png"));
 }
 
