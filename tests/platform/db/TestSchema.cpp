@@ -289,10 +289,13 @@ TEST_F(SeededRoot, TheSystemLibraryHasItsSpecialAndResourceBoxes)
         names.append(q.value(0).toString());
         orders.insert(q.value(4).toInt());
         EXPECT_EQ(q.value(1).toInt(), 1) << qPrintable(names.last());
-        EXPECT_EQ(q.value(3).toInt(), 1);
-        // The two special boxes are found by name: they cannot be renamed or deleted.
+        // The two special boxes are found by name: they cannot be renamed or
+        // deleted, and start empty; the resource boxes carry sample chapters.
         if (names.last() == u"封面箱" || names.last() == u"回收箱") {
             EXPECT_EQ(q.value(2).toInt(), 1);
+            EXPECT_EQ(q.value(3).toInt(), 1) << qPrintable(names.last());
+        } else {
+            EXPECT_EQ(q.value(3).toInt(), 0) << qPrintable(names.last());
         }
     }
     EXPECT_EQ(orders.size(), names.size()) << "display orders are distinct";
