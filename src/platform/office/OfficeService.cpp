@@ -10,6 +10,7 @@
 #include "platform/crypto/CryptoError.h"
 #include "platform/crypto/PackageCheck.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -95,6 +96,9 @@ TOfficeService::~TOfficeService() = default;
 TOfficeService &TOfficeService::Shared()
 {
     static TOfficeService service;
+    // LibreOffice is ended while the application object still exists.
+    static const bool stopsAtExit = (qAddPostRoutine([] { TOfficeService::Shared().Stop(); }), true);
+    Q_UNUSED(stopsAtExit)
     return service;
 }
 
