@@ -43,16 +43,17 @@ using namespace WordView;
 
 namespace {
 
-TParagraph *paragraphOf(const QTextBlock &b)
-{
-    if (const auto *d = static_cast<const TWordBlockData *>(b.userData()); d && d->para)
-        return d->para;
-    return reinterpret_cast<TParagraph *>(b.blockFormat().property(ParaRef).value<quintptr>());
-}
 
 QIcon icon(const char *name) { return QIcon(QStringLiteral(":/container/icons/%1.svg").arg(QString::fromLatin1(name))); }
 
 } // namespace
+
+TParagraph *TWordEditor::paragraphOf(const QTextBlock &b) const
+{
+    if (const auto *d = static_cast<const TWordBlockData *>(b.userData()); d && d->para)
+        return d->para;
+    return m_items.object<TParagraph>(b.blockFormat(), ParaRef);
+}
 
 TWordEditor::TWordEditor(QWidget *parent) : QWidget(parent)
 {
@@ -245,9 +246,10 @@ void TWordEditor::rebuild()
     m_building = true;
     auto *doc = new QTextDocument(m_view);
     doc->setUndoRedoEnabled(false);
-    TWordObjects::install(doc);
+    // Built before it has a layout: nothing is laid out while the blocks go in.
     TWordViewBuilder builder(m_document->model(), *m_formats, m_items);
     builder.build(doc);
+    TWordObjects::install(doc);
     doc->setUndoRedoEnabled(true);
     doc->setModified(false);
     m_view->setDocument(doc);

@@ -85,6 +85,7 @@ private:
     void deleteTable();
     void afterModelChange(int position);
     int storyWidth(const QTextBlock &block, int characters) const;
+    TParagraph *paragraphOf(const QTextBlock &block) const;
     QStringList headerFooterLines(bool header, int page, int pages, QList<int> *alignments);
 
     TWordDocumentPtr m_document;

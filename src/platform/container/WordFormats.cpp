@@ -314,6 +314,10 @@ QTextCharFormat TWordFormats::charFormat(pugi::xml_node rPr, pugi::xml_node pPr)
 QTextBlockFormat TWordFormats::blockFormat(pugi::xml_node pPr)
 {
     using namespace WordView;
+    const QByteArray key = xmlText(pPr);
+    const auto cached = m_blockCache.constFind(key);
+    if (cached != m_blockCache.cend())
+        return cached.value();
     QTextBlockFormat f;
     const QString style = styleId(pPr);
     f.setProperty(StyleId, style);
@@ -390,6 +394,7 @@ QTextBlockFormat TWordFormats::blockFormat(pugi::xml_node pPr)
                 f.setTextIndent(-twipsToPx(lvl->hanging));
         }
     }
+    m_blockCache.insert(key, f);
     return f;
 }
 

@@ -85,6 +85,7 @@ private:
     QHash<QString, QString> m_themeFonts;
     bool m_themeRead = false;
     QHash<QByteArray, TRunLook> m_lookCache;
+    QHash<QByteArray, QTextBlockFormat> m_blockCache;
     std::map<int, std::vector<TListLevel>> m_lists;             // numId → levels
     std::map<int, int> m_abstractOf;                            // numId → abstractNum id
     std::map<int, std::vector<int>> m_counters;                 // abstractNum id → counters

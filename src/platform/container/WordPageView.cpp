@@ -73,10 +73,18 @@ void TWordPageView::applyPage()
     QTextDocument *doc = document();
     // Paged: lines that do not fit go to the next page, each page keeps its margins.
     doc->setPageSize(QSizeF(m_page.width, m_page.height));
-    connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, &TWordPageView::extendScroll,
+    m_docHeight = 0;
+    connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, &TWordPageView::sizeChanged,
             Qt::UniqueConnection);
     QResizeEvent e(size(), size());
     resizeEvent(&e);
+}
+
+void TWordPageView::sizeChanged(const QSizeF &size)
+{
+    // The size as far as laid out: asking the layout for it would lay out the whole document.
+    m_docHeight = size.height();
+    extendScroll();
 }
 
 void TWordPageView::extendScroll()
@@ -85,7 +93,7 @@ void TWordPageView::extendScroll()
     const double pageHeight = m_page.height;
     if (pageHeight <= 0)
         return;
-    const double docHeight = document()->documentLayout()->documentSize().height();
+    const double docHeight = m_docHeight;
     const double pagesEnd = std::ceil(std::max(1.0, docHeight) / pageHeight - 0.001) * pageHeight + PageGap;
     QScrollBar *bar = verticalScrollBar();
     const int wanted = int(pagesEnd) - viewport()->height();
@@ -118,7 +126,7 @@ void TWordPageView::paintEvent(QPaintEvent *event)
     paintOverlay(&p, document(), visible, true);
     // Grey between the pages and below the last one.
     const double pageHeight = m_page.height;
-    const double docHeight = document()->documentLayout()->documentSize().height();
+    const double docHeight = std::max(m_docHeight, visible.top());
     if (pageHeight > 0) {
         const int first = int(visible.top() / pageHeight);
         const int last = int(visible.bottom() / pageHeight) + 1;

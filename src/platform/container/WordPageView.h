@@ -50,7 +50,9 @@ private:
     void skipHidden(bool forward);
     void applyNextStyle(const QString &styleId);
     void extendScroll();
+    void sizeChanged(const QSizeF &size);
 
     TWordFormats *m_formats = nullptr;
     TWordPageGeometry m_page;
+    double m_docHeight = 0; // as far as the document is laid out
 };

@@ -179,7 +179,7 @@ void TWordViewBuilder::blocks(TBlockList &list)
             f.setBorder(0);
             f.setMargin(0);
             f.setPadding(0);
-            f.setProperty(FrameRef, quintptr(w));
+            f.setProperty(FrameRef, m_items.ref(w));
             QTextFrame *frame = m_cursor.insertFrame(f);
             m_freshBlock = true;
             blocks(w->blocks);
@@ -190,7 +190,7 @@ void TWordViewBuilder::blocks(TBlockList &list)
         }
         case TBlock::Opaque: {
             QTextBlockFormat f;
-            f.setProperty(OpaqueRef, quintptr(static_cast<TOpaqueBlock *>(b.get())));
+            f.setProperty(OpaqueRef, m_items.ref(b.get()));
             startBlock(f, QTextCharFormat());
             QTextCharFormat label;
             label.setObjectType(LabelObject);
@@ -353,7 +353,7 @@ void TWordViewBuilder::paragraph(TParagraph &p)
 {
     m_para = &p;
     QTextBlockFormat bf = m_formats.blockFormat(p.pPr);
-    bf.setProperty(ParaRef, quintptr(&p));
+    bf.setProperty(ParaRef, m_items.ref(&p));
     if (m_breakNext) {
         bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         m_breakNext = false;
@@ -520,7 +520,7 @@ void TWordViewBuilder::table(TTable &t)
     const int rows = int(t.rows.size());
 
     QTextTableFormat tf;
-    tf.setProperty(TableRef, quintptr(&t));
+    tf.setProperty(TableRef, m_items.ref(&t));
     tf.setBorderCollapse(true);
     tf.setCellSpacing(0);
     tf.setCellPadding(4);

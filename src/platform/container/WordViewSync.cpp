@@ -17,10 +17,6 @@ using namespace WordView;
 
 namespace {
 
-template <typename T> T *refOf(const QTextFormat &f, int property)
-{
-    return reinterpret_cast<T *>(f.property(property).value<quintptr>());
-}
 
 void setToggle(pugi::xml_node rPr, const char *name, bool on)
 {
@@ -150,7 +146,7 @@ TBlockList TWordViewSync::frameBlocks(QTextFrame::iterator it, TBlock *ownerWrap
                     out.push_back(std::move(t));
                 continue;
             }
-            auto *wrapper = refOf<TWrapperBlock>(frame->frameFormat(), FrameRef);
+            auto *wrapper = m_items.object<TWrapperBlock>(frame->frameFormat(), FrameRef);
             std::unique_ptr<TBlock> w;
             if (wrapper && !m_used.contains(wrapper) && (w = take(wrapper)) && w->kind() == TBlock::Wrapper) {
                 m_used.insert(wrapper);
@@ -186,7 +182,7 @@ TBlockList TWordViewSync::frameBlocks(QTextFrame::iterator it, TBlock *ownerWrap
         const QTextBlockFormat bf = block.blockFormat();
         TWordBlockData *data = static_cast<TWordBlockData *>(block.userData());
 
-        if (auto *opaque = refOf<TOpaqueBlock>(bf, OpaqueRef)) {
+        if (auto *opaque = m_items.object<TOpaqueBlock>(bf, OpaqueRef)) {
             if (!m_used.contains(opaque)) {
                 if (std::unique_ptr<TBlock> o = take(opaque)) {
                     m_used.insert(opaque);
@@ -204,7 +200,7 @@ TBlockList TWordViewSync::frameBlocks(QTextFrame::iterator it, TBlock *ownerWrap
             out.push_back(std::move(np));
             continue;
         }
-        auto *ref = data && data->para ? data->para : refOf<TParagraph>(bf, ParaRef);
+        auto *ref = data && data->para ? data->para : m_items.object<TParagraph>(bf, ParaRef);
         if (!ref && clean && group.size() == 1 && block.length() <= 1)
             continue; // an empty block the view keeps beside a table or frame
         std::unique_ptr<TBlock> kept;
@@ -418,7 +414,7 @@ void TWordViewSync::regenerate(TParagraph *para, const std::vector<QTextBlock> &
 
 std::unique_ptr<TBlock> TWordViewSync::tableFrom(QTextTable *view, TCell *ownerCell)
 {
-    auto *ref = refOf<TTable>(view->format(), TableRef);
+    auto *ref = m_items.object<TTable>(view->format(), TableRef);
     std::unique_ptr<TBlock> kept;
     if (!ref || m_used.contains(ref) || !(kept = take(ref)) || kept->kind() != TBlock::Table) {
         if (kept)

@@ -2,6 +2,7 @@
 
 #include "platform/word/DocModel.h"
 
+#include <QHash>
 #include <QTextBlockUserData>
 #include <QTextFormat>
 
@@ -20,11 +21,13 @@
 namespace WordView {
 
 enum Property {
-    ParaRef = QTextFormat::UserProperty + 1,   // block: TParagraph* (as quintptr)
-    OpaqueRef,                                 // block: TOpaqueBlock* shown as a placeholder
+    // Model objects are named by numbers (TWordViewItems::ref): formats are found by their
+    // hash, and only numbers and texts hash well.
+    ParaRef = QTextFormat::UserProperty + 1,   // block: the TParagraph
+    OpaqueRef,                                 // block: a TOpaqueBlock shown as a placeholder
     ItemRef,                                   // character: index into TWordViewItems
-    TableRef,                                  // table: TTable*
-    FrameRef,                                  // frame: TWrapperBlock*
+    TableRef,                                  // table: the TTable
+    FrameRef,                                  // frame: the TWrapperBlock
     StyleId,                                   // block: the paragraph style id (QString)
     SectionBreak,                              // block: the paragraph ends a section
     PageBreakBefore,                           // block: the paragraph starts a new page
@@ -68,11 +71,35 @@ public:
     {
         return id >= 0 && id < int(m_entries.size()) ? &m_entries[size_t(id)] : nullptr;
     }
-    void clear() { m_entries.clear(); }
+    void clear()
+    {
+        m_entries.clear();
+        m_refs.clear();
+        m_pointers.clear();
+    }
     size_t size() const { return m_entries.size(); }
+
+    // The number standing for a model object in the view's formats (1, 2, …), and back.
+    int ref(const void *object)
+    {
+        const auto it = m_refs.constFind(object);
+        if (it != m_refs.cend())
+            return it.value();
+        m_pointers.push_back(object);
+        const int id = int(m_pointers.size());
+        m_refs.insert(object, id);
+        return id;
+    }
+    template <typename T> T *object(const QTextFormat &format, int property) const
+    {
+        const int id = format.intProperty(property);
+        return id >= 1 && id <= int(m_pointers.size()) ? static_cast<T *>(const_cast<void *>(m_pointers[size_t(id - 1)])) : nullptr;
+    }
 
 private:
     std::vector<Entry> m_entries;
+    QHash<const void *, int> m_refs;
+    std::vector<const void *> m_pointers;
 };
 
 // Marks a block as shown from the model and not changed since (a block
