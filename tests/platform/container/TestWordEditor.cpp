@@ -10,9 +10,12 @@
 #include "platform/container/WordPageView.h"
 #include "platform/container/WordViewTypes.h"
 #include "platform/word/WordApplication.h"
+#include "platform/word/WordCollections.h"
+#include "platform/word/WordTables.h"
 #include "platform/word/WordSelection.h"
 
 #include <QComboBox>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolBar>
 #include <QTextBlock>
@@ -256,4 +259,118 @@ d.save(sys.argv[1])
     EXPECT_TRUE(xml.contains("<w:instrText xml:space=\"preserve\"> PAGE </w:instrText>"));
     EXPECT_TRUE(xml.contains("w:fldCharType=\"separate\""));
     EXPECT_TRUE(QString::fromUtf8(xml).contains(u"修改：带书签的段落"));
+}
+
+TEST(WordEditorLook, ADocumentMadeByAToolOnPages)
+{
+    TScriptedPrompt prompt;
+    const QString path = tempDir() + QStringLiteral("/tool-made.docx");
+    writeFile(path, QByteArray());
+    TBidContainer c;
+    c.resize(1100, 850);
+    c.show();
+    c.LoadFile(path); // an empty file: a new document
+    c.ActivateDocument();
+    TWordApplication *app = c.Application();
+    TWordSelection &s = app->Selection();
+    auto doc = app->ActiveDocument();
+    s.TypeText(QStringLiteral(u"第一章 施工组织设计"));
+    doc->Paragraphs().Last()->SetStyle(QStringLiteral("heading 1"));
+    s.TypeParagraph();
+    s.TypeText(QStringLiteral(u"一、工程概况"));
+    doc->Paragraphs().Last()->SetStyle(QStringLiteral("heading 2"));
+    s.TypeParagraph();
+    doc->Paragraphs().Last()->SetStyle(QStringLiteral("Normal"));
+    for (int i = 0; i < 12; ++i) {
+        s.TypeText(QStringLiteral(u"本工程为某市政道路改造工程，全长2.3公里，主要包括道路、排水、照明及绿化工程。"
+                                  u"施工期间须保证交通通行，分段分幅组织施工，确保工期和质量目标。"));
+        s.TypeParagraph();
+    }
+    auto table = doc->Tables().Add(s.Range(), 3, 4);
+    const char16_t *cells[] = {u"序号", u"设备名称", u"型号", u"数量", u"1", u"挖掘机", u"PC200", u"2", u"2", u"压路机", u"XS202", u"1"};
+    doc->Paragraphs().Last()->SetStyle(QStringLiteral("Normal"));
+    for (int i = 0; i < 12; ++i) {
+        s.TypeText(QString::fromUtf16(cells[i]));
+        if (i < 11)
+            s.MoveRight(Wd::Cell);
+    }
+    s.EndKey(Wd::Story);
+    s.TypeText(QStringLiteral(u"二、施工部署"));
+    doc->Paragraphs().Last()->SetStyle(QStringLiteral("heading 2"));
+    s.TypeParagraph();
+    doc->Paragraphs().Last()->SetStyle(QStringLiteral("Normal"));
+    for (int i = 0; i < 20; ++i) {
+        s.TypeText(QStringLiteral(u"项目经理部下设工程技术部、质量安全部、物资设备部和综合办公室，各部门职责明确，分工协作。"));
+        s.TypeParagraph();
+    }
+    (void)table;
+    QTest::qWait(20);
+    c.WordEditor()->view()->verticalScrollBar()->setValue(0);
+    grab(&c, QStringLiteral("word-tool-made.png"));
+    c.WordEditor()->view()->verticalScrollBar()->setValue(900);
+    grab(&c, QStringLiteral("word-tool-made-page-break.png"));
+    EXPECT_TRUE(c.WordEditor()->textDocument()->toPlainText().contains(u"二、施工部署"));
+}
+
+TEST(WordEditorEditing, EnterAfterAHeadingStartsBodyTextAndPageBreaksStayInTheirParagraph)
+{
+    TScriptedPrompt prompt;
+    const QString path = tempDir() + QStringLiteral("/enter.docx");
+    writeFile(path, QByteArray());
+    TBidContainer c;
+    c.resize(900, 700);
+    c.LoadFile(path);
+    c.ActivateDocument();
+    TWordApplication *app = c.Application();
+    auto doc = app->ActiveDocument();
+    app->Selection().TypeText(QStringLiteral(u"第二章 质量保证措施"));
+    doc->Paragraphs().Last()->SetStyle(QStringLiteral("heading 1"));
+    app->Selection().TypeParagraph();
+    doc->Paragraphs().Last()->SetStyle(QStringLiteral("Normal"));
+    app->Selection().TypeText(QStringLiteral(u"分页前"));
+    app->Selection().InsertBreak(7);
+    app->Selection().TypeText(QStringLiteral(u"分页后"));
+    QTest::qWait(10);
+    // The text after the break is shown on the next page as a block continuing the paragraph.
+    QTextDocument *view = c.WordEditor()->textDocument();
+    EXPECT_EQ(view->blockCount(), 3);
+    // Enter at the end of the heading: the new paragraph is body text.
+    cursorAfter(c, QStringLiteral(u"质量保证措施"));
+    QTest::keyClick(c.WordEditor()->view(), Qt::Key_Return);
+    typeText(c.WordEditor()->view(), QStringLiteral(u"正文段落"));
+    // Editing after the break keeps the paragraph one paragraph with its break.
+    QTextCursor after = cursorAfter(c, QStringLiteral(u"分页后"));
+    after.insertText(QStringLiteral(u"（补）"));
+    const QString out = tempDir() + QStringLiteral("/enter-out.docx");
+    c.SaveAsDocument(out);
+    const QString read = runPython(out, QStringLiteral(R"(
+import docx
+d = docx.Document(sys.argv[1])
+for p in d.paragraphs:
+    print(p.style.name, '|', p.text, '|', len(p._p.xpath('.//w:br[@w:type="page"]')))
+)"));
+    EXPECT_EQ(read, QStringLiteral(u"Heading 1 | 第二章 质量保证措施 | 0\nNormal | 正文段落 | 0\nNormal | 分页前\n分页后（补） | 1\n"))
+        << read.toStdString();
+}
+
+TEST(WordEditorEditing, UndoReturnsTheTextAndTheFileFollows)
+{
+    TScriptedPrompt prompt;
+    const QString path = tempDir() + QStringLiteral("/undo.docx");
+    writeFile(path, QByteArray());
+    TBidContainer c;
+    c.LoadFile(path);
+    c.ActivateDocument();
+    c.Application()->Selection().TypeText(QStringLiteral(u"原文"));
+    QTest::qWait(10);
+    cursorAfter(c, QStringLiteral(u"原文"));
+    typeText(c.WordEditor()->view(), QStringLiteral(u"加字"));
+    EXPECT_TRUE(c.IsDocumentModified()); // the edit reaches the model
+    c.WordEditor()->view()->undo();
+    c.WordEditor()->view()->undo();
+    EXPECT_EQ(c.WordEditor()->textDocument()->toPlainText(), u"原文");
+    const QString out = tempDir() + QStringLiteral("/undo-out.docx");
+    c.SaveAsDocument(out);
+    EXPECT_EQ(runPython(out, QStringLiteral("import docx\nprint('|'.join(p.text for p in docx.Document(sys.argv[1]).paragraphs))")),
+              QStringLiteral(u"原文\n"));
 }
