@@ -371,6 +371,18 @@ QString TDocxDocument::documentProperty(const TOpcPackage &package, const QStrin
 
 QByteArray TDocxDocument::saveBytes(bool asTemplate)
 {
+    prepareParts(asTemplate);
+    return m_package.toBytes();
+}
+
+void TDocxDocument::saveFile(const QString &path, bool asTemplate)
+{
+    prepareParts(asTemplate);
+    m_package.writeFile(path);
+}
+
+void TDocxDocument::prepareParts(bool asTemplate)
+{
     int drawingId = 1;
     StoryWriter::TOptions options;
     options.nextDrawingId = &drawingId;
@@ -411,7 +423,6 @@ QByteArray TDocxDocument::saveBytes(bool asTemplate)
     const QString type = m_package.contentType(m_mainPart);
     if (type.isEmpty() || type == DocumentContentType || type == TemplateContentType)
         m_package.setOverride(m_mainPart, asTemplate ? TemplateContentType : DocumentContentType);
-    return m_package.toBytes();
 }
 
 void TDocxDocument::save(QIODevice *device, bool asTemplate)

@@ -32,6 +32,8 @@ public:
     // Writes the package; `asTemplate` gives the main part a template's content type.
     QByteArray saveBytes(bool asTemplate);
     void save(QIODevice *device, bool asTemplate);
+    // Writes the package to a file (atomically) without an in-memory copy of the archive.
+    void saveFile(const QString &path, bool asTemplate);
 
     TOpcPackage &package() { return m_package; }
     TNodeStore &store() { return m_store; }
@@ -93,6 +95,8 @@ public:
     static QString relType(const char *suffix);
 
 private:
+    // Writes the model back into the package's parts.
+    void prepareParts(bool asTemplate);
     void loadXmlPart(TXmlPart &part, const char *relSuffix);
     QString ensureXmlPart(TXmlPart &part, const char *relSuffix, const QString &name, const QString &contentType,
                           const QByteArray &initial);

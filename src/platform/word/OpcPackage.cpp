@@ -2,13 +2,21 @@
 
 #include "WordError.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QSet>
 
 #include <pugixml.hpp>
 #include <zip.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -226,8 +234,7 @@ void TOpcPackage::readBytes(const QByteArray &bytes)
         zip_file_t *file = zip_fopen_index(archive, zip_uint64_t(i), 0);
         if (!file)
             fail(QStringLiteral(u"部件 %1 无法解压：%2").arg(name, str(zip_strerror(archive))));
-        QByteArray data;
-        data.resize(qsizetype(declared));
+        QByteArray data(qsizetype(declared), Qt::Uninitialized); // exactly its size (resize() would leave room to grow)
         qint64 got = 0;
         bool bad = false;
         while (got < declared) {
@@ -302,6 +309,35 @@ QByteArray TOpcPackage::serializeContentTypes() const
 // ---------------------------------------------------------------------------
 // Writing
 
+bool TOpcPackage::addEntries(zip_t *archive) const
+{
+    const QByteArray contentTypes = serializeContentTypes();
+    QList<QPair<QString, const QByteArray *>> entries;
+    entries.append({str(ContentTypesName), &contentTypes});
+    const QString rootRels = QStringLiteral("_rels/.rels");
+    if (hasPart(rootRels))
+        entries.append({m_names.at(key(rootRels)), &m_parts.at(key(rootRels))});
+    for (const QString &name : m_order)
+        if (key(name) != key(rootRels))
+            entries.append({name, &m_parts.at(key(name))});
+    for (const auto &e : entries) {
+        // The content types are copied (they live only here); parts are read where they are.
+        zip_source_t *s = e.second == &contentTypes
+            ? zip_source_buffer(archive, ::strdup(contentTypes.constData()), zip_uint64_t(contentTypes.size()), 1)
+            : zip_source_buffer(archive, e.second->constData(), zip_uint64_t(e.second->size()), 0);
+        const QByteArray name = e.first.toUtf8();
+        const zip_int64_t index = s ? zip_file_add(archive, name.constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+        if (index < 0) {
+            if (s)
+                zip_source_free(s);
+            return false;
+        }
+        zip_set_file_compression(archive, zip_uint64_t(index), storedUncompressed(e.first) ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 6);
+        zip_file_set_mtime(archive, zip_uint64_t(index), 315532800 + 86400 * 3650, 0);
+    }
+    return true;
+}
+
 QByteArray TOpcPackage::toBytes() const
 {
     zip_error_t error;
@@ -315,32 +351,7 @@ QByteArray TOpcPackage::toBytes() const
         throw TWordError(QStringLiteral(u"保存文档时无法建立压缩包。"));
     }
     zip_source_keep(buffer);
-
-    const QByteArray contentTypes = serializeContentTypes();
-    QList<QPair<QString, const QByteArray *>> entries;
-    entries.append({str(ContentTypesName), &contentTypes});
-    const QString rootRels = QStringLiteral("_rels/.rels");
-    if (hasPart(rootRels))
-        entries.append({m_names.at(key(rootRels)), &m_parts.at(key(rootRels))});
-    for (const QString &name : m_order)
-        if (key(name) != key(rootRels))
-            entries.append({name, &m_parts.at(key(name))});
-
-    bool ok = true;
-    for (const auto &e : entries) {
-        zip_source_t *s = zip_source_buffer(archive, e.second->constData(), zip_uint64_t(e.second->size()), 0);
-        const QByteArray name = e.first.toUtf8();
-        const zip_int64_t index = s ? zip_file_add(archive, name.constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
-        if (index < 0) {
-            if (s)
-                zip_source_free(s);
-            ok = false;
-            break;
-        }
-        zip_set_file_compression(archive, zip_uint64_t(index), storedUncompressed(e.first) ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 6);
-        zip_file_set_mtime(archive, zip_uint64_t(index), 315532800 + 86400 * 3650, 0);
-    }
-    const bool closed = ok && zip_close(archive) == 0;
+    const bool closed = addEntries(archive) && zip_close(archive) == 0;
     if (!closed) {
         zip_discard(archive);
         zip_source_free(buffer);
@@ -362,6 +373,59 @@ QByteArray TOpcPackage::toBytes() const
     if (out.isEmpty())
         throw TWordError(QStringLiteral(u"保存文档时压缩失败。"));
     return out;
+}
+
+void TOpcPackage::writeFile(const QString &path) const
+{
+    // Written beside the target, flushed to disk, then renamed over it: the
+    // file is either the old one or the whole new one, never a part.
+    const QFileInfo info(path);
+    QByteArray temp = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        throw TWordError(QStringLiteral(u"无法保存文档“%1”：%2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    ::close(fd);
+    struct Cleanup
+    {
+        QByteArray path;
+        bool keep = false;
+        ~Cleanup()
+        {
+            if (!keep)
+                ::unlink(path.constData());
+        }
+    } cleanup{temp};
+    int zipError = 0;
+    zip_t *archive = zip_open(temp.constData(), ZIP_TRUNCATE, &zipError);
+    if (!archive)
+        throw TWordError(QStringLiteral(u"无法保存文档“%1”：无法建立压缩包。").arg(path));
+    if (!addEntries(archive) || zip_close(archive) != 0) {
+        const QString why = str(zip_strerror(archive));
+        zip_discard(archive);
+        throw TWordError(QStringLiteral(u"无法保存文档“%1”：%2").arg(path, why));
+    }
+    // The permissions an existing file had, or those of a new file.
+    struct stat old;
+    mode_t mode;
+    if (::stat(QFile::encodeName(path).constData(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    const int out = ::open(temp.constData(), O_RDONLY);
+    const bool synced = out >= 0 && ::fchmod(out, mode) == 0 && ::fsync(out) == 0;
+    if (out >= 0)
+        ::close(out);
+    if (!synced || ::rename(temp.constData(), QFile::encodeName(path).constData()) != 0)
+        throw TWordError(QStringLiteral(u"无法保存文档“%1”：%2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    cleanup.keep = true;
+    const int folder = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
 }
 
 void TOpcPackage::write(QIODevice *device) const

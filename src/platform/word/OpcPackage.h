@@ -63,6 +63,9 @@ public:
     void readBytes(const QByteArray &bytes);
     void write(QIODevice *device) const;
     QByteArray toBytes() const;
+    // Writes the package to a file (atomically: a new file renamed over the
+    // old one once on disk), without holding the whole archive in memory.
+    void writeFile(const QString &path) const;
 
     // Part names are without the leading "/" and compared without regard to case.
     bool hasPart(const QString &name) const;
@@ -95,6 +98,7 @@ public:
     QString mainDocumentPart() const;
 
 private:
+    bool addEntries(struct zip *archive) const;
     void parseContentTypes();
     QByteArray serializeContentTypes() const;
     QString key(const QString &name) const { return name.toLower(); }

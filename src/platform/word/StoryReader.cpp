@@ -53,6 +53,9 @@ struct Reader
                 it.text = QString::fromUtf8(c.child_value());
                 if (it.text.isEmpty())
                     continue;
+                // Room was made for a character per byte: Chinese text needs a third of it.
+                if (it.text.capacity() > it.text.size() + 8)
+                    it.text.squeeze();
                 // A run's consecutive texts read as one item.
                 if (!items.empty() && items.back().kind == TInlineKind::Text && items.back().rPr == rPr
                     && items.back().xml == r) {
@@ -287,6 +290,8 @@ struct Reader
 
 namespace StoryReader {
 
+constexpr qsizetype SmallPart = 16384;
+
 void read(TStory &story, const QByteArray &xml, TNodeStore &store)
 {
     auto doc = std::make_unique<pugi::xml_document>();
@@ -297,8 +302,10 @@ void read(TStory &story, const QByteArray &xml, TNodeStore &store)
                                    .arg(story.partName(), QString::fromUtf8(ok.description()))
                                    .arg(qlonglong(ok.offset)));
     story.ns.normalize(*doc);
-    pugi::xml_document &kept = store.adoptParsed(std::move(doc));
-    pugi::xml_node root = kept.document_element();
+    // A small part (a header, a footer) joins the store's shared tree: a
+    // document of its own would take a whole memory page of the XML library.
+    pugi::xml_node root = xml.size() < SmallPart ? store.copy(doc->document_element())
+                                                 : store.adoptParsed(std::move(doc)).document_element();
     story.rootSource = root;
     Reader reader{store};
     if (story.kind() == TStory::Main) {

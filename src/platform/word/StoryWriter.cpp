@@ -26,6 +26,7 @@ struct Writer
     // Field state across paragraphs: true while in a field's code.
     std::vector<bool> fields;
     pugi::xml_node lastParagraph;
+    bool wroteParagraph = false; // since the last piece was begun
 
     void closeFields()
     {
@@ -123,6 +124,7 @@ struct Writer
     void writeParagraph(pugi::xml_node parent, TParagraph &p)
     {
         pugi::xml_node out = parent.append_child("w:p");
+        wroteParagraph = true;
         if (p.source)
             copyAttributes(p.source, out);
         if (p.pPr)
@@ -305,7 +307,14 @@ struct Writer
 
     void writeBlocks(pugi::xml_node parent, TBlockList &blocks)
     {
-        for (auto &b : blocks) {
+        for (auto &b : blocks)
+            writeBlock(parent, *b);
+    }
+
+    void writeBlock(pugi::xml_node parent, TBlock &block)
+    {
+        TBlock *b = &block;
+        {
             switch (b->kind()) {
             case TBlock::Paragraph:
                 writeParagraph(parent, *b->asParagraph());
@@ -324,7 +333,7 @@ struct Writer
                 break;
             }
             case TBlock::Opaque:
-                copy(parent, static_cast<TOpaqueBlock *>(b.get())->xml);
+                copy(parent, static_cast<TOpaqueBlock *>(b)->xml);
                 break;
             }
         }
@@ -333,9 +342,12 @@ struct Writer
 
 struct ByteWriter : pugi::xml_writer
 {
-    QByteArray out;
+    QByteArray &out;
+    explicit ByteWriter(QByteArray &target) : out(target) {}
     void write(const void *data, size_t size) override { out.append(static_cast<const char *>(data), qsizetype(size)); }
 };
+
+const char *const BodyMark = "@@tendrix-story-content@@";
 
 } // namespace
 
@@ -343,37 +355,87 @@ namespace StoryWriter {
 
 QByteArray write(TStory &story, const TOptions &options)
 {
-    pugi::xml_document doc;
     Writer w{options, nullptr, {}, {}};
     if (story.document())
         w.styles = &story.document()->styles();
+    // The frame: the root with its namespaces and what the part holds besides the content.
+    pugi::xml_document frame;
     const char *rootName = story.kind() == TStory::Main ? "w:document" : story.kind() == TStory::Header ? "w:hdr" : "w:ftr";
-    pugi::xml_node root = doc.append_child(rootName);
+    pugi::xml_node root = frame.append_child(rootName);
     if (story.rootSource)
         copyAttributes(story.rootSource, root);
+    pugi::xml_node holder = root;
     if (story.kind() == TStory::Main) {
         if (story.rootSource)
             for (pugi::xml_node c = story.rootSource.first_child(); c; c = c.next_sibling())
                 if (c.type() == pugi::node_element && !is(c, "w:body"))
                     w.copy(root, c);
-        pugi::xml_node body = root.append_child("w:body");
+        holder = root.append_child("w:body");
         if (story.bodySource)
-            copyAttributes(story.bodySource, body);
-        w.writeBlocks(body, story.blocks);
-        w.closeFields();
-        if (story.finalSectPr)
-            w.copy(body, story.finalSectPr);
-    } else {
-        w.writeBlocks(root, story.blocks);
-        w.closeFields();
+            copyAttributes(story.bodySource, holder);
     }
-    story.ns.declareOn(root);
+    holder.append_child(pugi::node_pcdata).set_value(BodyMark);
+    story.ns.declareAll(root);
     if (!root.attribute("xmlns:w"))
         root.prepend_attribute("xmlns:w") = TXmlNamespaces::uriOf("w");
-    ByteWriter out;
-    out.out = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n");
-    doc.save(out, "", pugi::format_raw | pugi::format_no_declaration);
-    return out.out;
+    QByteArray head = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n");
+    {
+        ByteWriter frameOut(head);
+        frame.save(frameOut, "", pugi::format_raw | pugi::format_no_declaration);
+    }
+    const qsizetype mark = head.indexOf(BodyMark);
+    const QByteArray tail = head.mid(mark + qsizetype(std::strlen(BodyMark)));
+    head.truncate(mark);
+
+    // The content, a block at a time: the whole part never stands as one tree.
+    // A piece is written out once a later piece holds the last paragraph
+    // (fields left open at the end are closed in that paragraph).
+    // Room for the whole part at once (an estimate from the model): growing
+    // by doubling would hold up to twice the part, and squeezing a copy more.
+    qint64 estimate = head.size() + tail.size() + 4096;
+    for (const TSpan &sp : story.spans()) {
+        estimate += sp.para ? 96 + qint64(sp.para->items.size()) * 24 : 64;
+        if (sp.para)
+            for (const TInline &it : sp.para->items)
+                for (QChar c : it.text)
+                    estimate += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : 3;
+    }
+    QByteArray out;
+    out.reserve(qsizetype(estimate));
+    out += head;
+    const qsizetype reserved = out.capacity();
+    head.clear();
+    ByteWriter sink(out);
+    std::vector<std::unique_ptr<pugi::xml_document>> pending;
+    auto flush = [&](size_t keep) {
+        while (pending.size() > keep) {
+            for (pugi::xml_node c = pending.front()->first_child().first_child(); c; c = c.next_sibling())
+                c.print(sink, "", pugi::format_raw | pugi::format_no_declaration);
+            pending.erase(pending.begin());
+        }
+    };
+    auto piece = [&]() {
+        pending.push_back(std::make_unique<pugi::xml_document>());
+        w.wroteParagraph = false;
+        return pending.back()->append_child("piece");
+    };
+    for (auto &b : story.blocks) {
+        w.writeBlock(piece(), *b);
+        if (w.wroteParagraph)
+            flush(1);
+    }
+    w.closeFields();
+    flush(0);
+    if (story.kind() == TStory::Main && story.finalSectPr) {
+        w.copy(piece(), story.finalSectPr);
+        flush(0);
+    }
+    out += tail;
+    if (qEnvironmentVariableIsSet("TENDRIX_DEBUG_WRITER"))
+        qInfo("story %s: estimated %lld, written %lld", qPrintable(story.partName()), qlonglong(reserved), qlonglong(out.size()));
+    if (out.capacity() - out.size() > out.size() / 2)
+        out.squeeze();
+    return out;
 }
 
 } // namespace StoryWriter

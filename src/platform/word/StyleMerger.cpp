@@ -186,19 +186,33 @@ QString TStyleMerger::map(const QString &sourceId)
     const QString name = s(source.child("w:name").attribute("w:val").value());
     const char *type = source.attribute("w:type").value();
     const QString mine = name.isEmpty() ? QString() : m_targetByName.value(nameKey(name, type));
-    if (!mine.isEmpty()) {
-        const pugi::xml_node target = m_target.style(mine);
-        if (m_mode == TMergeOptions::UseTargetStyles || lookOf(m_target, target) == lookOf(m_source, source)) {
-            m_done.insert(sourceId, mine);
-            return mine;
-        }
+    if (m_mode == TMergeOptions::UseTargetStyles && !mine.isEmpty()) {
+        m_done.insert(sourceId, mine);
+        return mine;
+    }
+    // Keeping the look: a copy made for an earlier document with the same style serves again.
+    const QString look = nameKey(name, type) + u'\n' + lookOf(m_source, source);
+    const QString earlier = m_target.mergedStyles().value(look);
+    if (!earlier.isEmpty() && m_targetIds.contains(earlier)) {
+        m_done.insert(sourceId, earlier);
+        return earlier;
+    }
+    QString id;
+    if (!mine.isEmpty() && lookOf(m_target, m_target.style(mine)) == lookOf(m_source, source)) {
+        id = mine;
+        m_done.insert(sourceId, id);
+    } else if (!mine.isEmpty()) {
         // The source's look under a new name.
         QString renamed;
         for (int n = 1; renamed.isEmpty() || m_targetNames.contains(renamed.toLower()); ++n)
             renamed = name + u'_' + QString::number(n);
-        return copyStyle(source, renamed);
+        id = copyStyle(source, renamed);
+    } else {
+        id = copyStyle(source, QString());
     }
-    return copyStyle(source, QString());
+    if (m_mode == TMergeOptions::KeepSourceStyles)
+        m_target.mergedStyles().insert(look, id);
+    return id;
 }
 
 QString TStyleMerger::copyStyle(pugi::xml_node source, const QString &newName)

@@ -2,6 +2,7 @@
 
 #include "XmlPart.h"
 
+#include <QHash>
 #include <QString>
 
 class TDocxDocument;
@@ -52,6 +53,9 @@ public:
     QString importStyle(const TStyleSheet &from, const QString &id);
 
     void changed() { m_part.dirty = true; }
+    // Styles brought in from other documents, by name and look: a second
+    // document with the same style uses the copy made for the first.
+    QHash<QString, QString> &mergedStyles() { return m_merged; }
 
 private:
     pugi::xml_node styleProperty(const QString &styleId, const char *container, const char *name, int depth = 0) const;
@@ -59,4 +63,5 @@ private:
 
     TDocxDocument *m_document;
     TXmlPart m_part;
+    QHash<QString, QString> m_merged;
 };

@@ -56,12 +56,17 @@ void TWordDocument::SaveAs(const QString &path)
         throw TWordError(QStringLiteral(u"保存文档时没有给出文件名。"));
     const QString suffix = QFileInfo(path).suffix().toLower();
     const bool asTemplate = suffix == u"dotx" || suffix == u"dot" || suffix == u"dotm" || suffix == u"dto";
-    const QByteArray bytes = protectedBytes(doc.saveBytes(asTemplate));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw TWordError(QStringLiteral(u"无法保存文档“%1”：%2").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw TWordError(QStringLiteral(u"无法保存文档“%1”：%2").arg(path, file.errorString()));
+    if (Password().isEmpty()) {
+        // Straight into the file: a large document is never held twice in memory.
+        doc.saveFile(path, asTemplate);
+    } else {
+        const QByteArray bytes = protectedBytes(doc.saveBytes(asTemplate));
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            throw TWordError(QStringLiteral(u"无法保存文档“%1”：%2").arg(path, file.errorString()));
+        if (file.write(bytes) != bytes.size() || !file.commit())
+            throw TWordError(QStringLiteral(u"无法保存文档“%1”：%2").arg(path, file.errorString()));
+    }
     m_path = QFileInfo(path).absoluteFilePath();
     doc.clearModified();
     m_forcedUnsaved = false;

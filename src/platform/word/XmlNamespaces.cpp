@@ -233,15 +233,17 @@ void TXmlNamespaces::normalize(pugi::xml_document &doc)
     }
 }
 
+void TXmlNamespaces::declareAll(pugi::xml_node root) const
+{
+    std::set<std::string> used;
+    for (const Known &k : KnownNamespaces)
+        if (std::strcmp(k.prefix, "ve") != 0) // an old name of the markup-compatibility namespace
+            used.insert(k.prefix);
+    declare(root, used);
+}
+
 void TXmlNamespaces::declareOn(pugi::xml_node root) const
 {
-    std::vector<std::pair<std::string, std::string>> decls = m_decls;
-    auto declared = [&](const std::string &p) {
-        for (const auto &d : decls)
-            if (d.first == p)
-                return true;
-        return false;
-    };
     // Prefixes used anywhere below the root.
     std::set<std::string> used;
     auto note = [&](const char *name) {
@@ -265,6 +267,19 @@ void TXmlNamespaces::declareOn(pugi::xml_node root) const
             break;
         n = n.next_sibling();
     }
+    declare(root, used);
+}
+
+void TXmlNamespaces::declare(pugi::xml_node root, const std::set<std::string> &usedPrefixes) const
+{
+    std::vector<std::pair<std::string, std::string>> decls = m_decls;
+    auto declared = [&](const std::string &p) {
+        for (const auto &d : decls)
+            if (d.first == p)
+                return true;
+        return false;
+    };
+    std::set<std::string> used = usedPrefixes;
     used.erase("xml");
     used.erase("xmlns");
     for (const std::string &p : used)

@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,16 @@ public:
     // namespace whose prefix occurs in the tree under `root`, and makes sure
     // mc:Ignorable lists the prefixes that a reader may not know.
     void declareOn(pugi::xml_node root) const;
+    // Declares on `root` every remembered and every known namespace (as the
+    // word processor does), for a part written piece by piece whose content
+    // is not all there when its root is written.
+    void declareAll(pugi::xml_node root) const;
 
     void add(const std::string &prefix, const std::string &uri);
     const std::vector<std::pair<std::string, std::string>> &declarations() const { return m_decls; }
 
 private:
+    void declare(pugi::xml_node root, const std::set<std::string> &used) const;
     std::string prefixFor(const std::string &uri, const std::string &original);
     std::vector<std::pair<std::string, std::string>> m_decls; // prefix → uri
     int m_generated = 0;
