@@ -1,7 +1,11 @@
 // Fuzz entry: any bytes given to the workbook reader end in a model or a
-// TBidError, never a crash; a model read is shown, changed, written and read again.
+// TBidError, never a crash; a model read is shown, changed, written and read
+// again. Input that starts with "<" is taken as a worksheet's XML and put into
+// a workbook, so that the worksheet reader is reached without a valid zip.
 #include "platform/core/BidError.h"
+#include "platform/sheet/SheetTemplate.h"
 #include "platform/sheet/SheetWorkbook.h"
+#include "platform/sheet/SheetZip.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,8 +13,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     try {
+        QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+        if (bytes.startsWith('<')) {
+            TSheetZip zip;
+            zip.readBytes(SheetTemplate::blankWorkbook(false));
+            zip.set(QStringLiteral("xl/worksheets/sheet1.xml"), bytes);
+            bytes = zip.toBytes();
+        }
         TSheetWorkbook wb;
-        wb.loadBytes(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+        wb.loadBytes(bytes);
         for (int i = 0; i < wb.sheetCount(); ++i) {
             TSheetWorksheet &s = wb.sheet(i);
             for (int r = 0; r < std::min(s.rowCount(), 50); ++r)
