@@ -180,12 +180,9 @@ public:
     // content: its attributes and property children, all a wrapper item needs.
     pugi::xml_node copyShallow(pugi::xml_node node);
     static bool isWrapperProperty(pugi::xml_node n);
-    // Keeps another store (or anything its nodes need) alive as long as this one.
-    void keepAlive(std::shared_ptr<void> owner) { m_kept.push_back(std::move(owner)); }
 
 private:
     std::vector<std::unique_ptr<pugi::xml_document>> m_docs;
-    std::vector<std::shared_ptr<void>> m_kept;
     pugi::xml_document m_scratch;
     pugi::xml_node m_root;
 };

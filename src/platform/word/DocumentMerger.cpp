@@ -352,7 +352,8 @@ void TDocumentMerger::placeSections(TStory &story, TBlockList &blocks, pugi::xml
         for (pugi::xml_node sect : pasted)
             for (const char *name : ReferenceNames)
                 if (pugi::xml_node def = findReference(sect, name, "default"); def && !findReference(sect, name, "even"))
-                    addReference(sect, name, "even", s(def.attribute("r:id").value()));
+                    addReference(sect, name, "even",
+                                 m_target.copyHeaderFooter(s(def.attribute("r:id").value()), !std::strcmp(name, "w:headerReference")));
 }
 
 void TDocumentMerger::afterPlacement(TStory &story, pugi::xml_node governing, const QHash<QString, QString> &shownBefore,
@@ -368,8 +369,11 @@ void TDocumentMerger::afterPlacement(TStory &story, pugi::xml_node governing, co
             const QString key = s(ReferenceNames[h]) + u'/' + s(kind);
             if (findReference(governing, ReferenceNames[h], kind) || now.value(key) == shownBefore.value(key))
                 continue;
+            // Its own copy, as a section that stops linking to the one before gets:
+            // a header part is never shared between sections.
             const QString id = shownBefore.value(key);
-            addReference(governing, ReferenceNames[h], kind, id.isEmpty() ? emptyHeaderFooter(h == 0) : id);
+            addReference(governing, ReferenceNames[h], kind,
+                         id.isEmpty() ? emptyHeaderFooter(h == 0) : m_target.copyHeaderFooter(id, h == 0));
         }
 }
 
@@ -417,6 +421,40 @@ int TDocumentMerger::paste(TStory &story, int pos)
             }
     }
 
+    // Lists that paragraphs take from their style start again too (a list
+    // style shared by several inserted documents would count on through them).
+    if (m_options.restartLists) {
+        TStyleSheet &styles = m_target.styles();
+        auto isHeading = [&](const QString &styleId) { return styles.styleOutlineLevel(styleId) <= 9; };
+        std::vector<TParagraph *> paras;
+        MergeFields::paragraphs(blocks, paras);
+        for (TParagraph *p : paras) {
+            if (p->pPr && p->pPr.child("w:numPr"))
+                continue;
+            QString styleId = styles.paragraphStyleId(p->pPr);
+            if (isHeading(styleId))
+                continue;
+            pugi::xml_node numPr;
+            for (int depth = 0; depth < 20 && !styleId.isEmpty() && !numPr; ++depth) {
+                const pugi::xml_node st = styles.style(styleId);
+                numPr = st.child("w:pPr").child("w:numPr");
+                styleId = QString::fromUtf8(st.child("w:basedOn").attribute("w:val").value());
+            }
+            const QString numId = QString::fromUtf8(numPr.child("w:numId").attribute("w:val").value());
+            if (numId.isEmpty() || numId == u"0")
+                continue;
+            const QString restarted = m_numbering->restartOf(numId, isHeading);
+            if (restarted == numId)
+                continue;
+            if (!p->pPr)
+                p->pPr = store.create("w:pPr");
+            pugi::xml_node own = XmlOrder::ensureChild(p->pPr, "w:numPr");
+            if (pugi::xml_node ilvl = numPr.child("w:ilvl"))
+                own.append_child("w:ilvl").append_attribute("w:val") = ilvl.attribute("w:val").value();
+            own.append_child("w:numId").append_attribute("w:val") = u8(restarted).constData();
+        }
+    }
+
     // Sections: only in the main story's own paragraphs.
     const TSpan &at = story.spanAt(pos);
     const bool sectionsAllowed = story.kind() == TStory::Main && at.para && !at.cell && !at.para->ownerWrapper;
@@ -445,6 +483,15 @@ int TDocumentMerger::paste(TStory &story, int pos)
         placeSections(story, blocks, governing, finalSect);
     }
 
+    // The section the pasted content ends in now starts after the last
+    // pasted break: the way the source's last section started there.
+    if (governing && innerSections && !finalSect && frag.throughStoryEnd && frag.finalSectPr) {
+        const char *type = frag.finalSectPr.child("w:type").attribute("w:val").value();
+        if (*type)
+            XmlOrder::setAttr(XmlOrder::ensureChild(governing, "w:type"), "w:val", type);
+        else
+            XmlOrder::removeChildren(governing, "w:type");
+    }
     const Fragment::TPlacement placed = Fragment::insertBlocks(story, pos, std::move(blocks), frag.lastHasMark, frag.throughStoryEnd);
     bool replacedGoverning = false;
     if (finalSect) {

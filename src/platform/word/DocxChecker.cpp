@@ -141,8 +141,11 @@ QStringList check(const QByteArray &bytes)
         TXmlNamespaces ns;
         ns.normalize(doc);
         const TOpcRelationships rels = pkg.relationships(part);
+        QSet<QString> starts, ends;
         walk(doc.document_element(), [&](pugi::xml_node n) {
             const char *name = n.name();
+            if (!std::strcmp(name, "w:bookmarkEnd"))
+                ends.insert(QString::fromUtf8(n.attribute("w:id").value()));
             for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
                 if (!std::strncmp(a.name(), "r:", 2) && *a.value() && !rels.byId(QString::fromUtf8(a.value())))
                     problems << QStringLiteral("%1: %2 refers to missing relationship %3").arg(part, QString::fromUtf8(name), QString::fromUtf8(a.value()));
@@ -156,6 +159,7 @@ QStringList check(const QByteArray &bytes)
                 if (bookmarks.contains(id))
                     problems << QStringLiteral("%1: duplicate bookmark id %2").arg(part, id);
                 bookmarks.insert(id);
+                starts.insert(id);
                 const QString name = QString::fromUtf8(n.attribute("w:name").value()).toLower();
                 if (bookmarkNames.contains(name))
                     problems << QStringLiteral("%1: duplicate bookmark name %2").arg(part, name);
@@ -181,6 +185,12 @@ QStringList check(const QByteArray &bytes)
                     problems << QStringLiteral("%1: a table cell does not end with a paragraph").arg(part);
             }
         });
+        for (const QString &id : starts)
+            if (!ends.contains(id))
+                problems << QStringLiteral("%1: bookmark %2 never ends").arg(part, id);
+        for (const QString &id : ends)
+            if (!starts.contains(id))
+                problems << QStringLiteral("%1: bookmark end %2 without a start").arg(part, id);
         // Field characters must be balanced.
         int depth = 0;
         walk(doc.document_element(), [&](pugi::xml_node n) {

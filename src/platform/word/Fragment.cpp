@@ -154,7 +154,8 @@ struct Collector
                 const int lb = std::min(b, end) - start;
                 TParagraph &src = *p;
                 const size_t i0 = StoryEdit::splitItems(&src, la);
-                const size_t i1 = StoryEdit::splitItems(&src, std::min(lb, textLen));
+                // With its mark the paragraph comes whole, with the markers (bookmark ends) after its text.
+                const size_t i1 = lb > textLen ? src.items.size() : StoryEdit::splitItems(&src, std::min(lb, textLen));
                 auto c = cloner.paragraph(src, i0, i1);
                 out.lastHasMark = lb > textLen;
                 BlockList::insert(out.blocks, out.blocks.size(), std::move(c), nullptr, nullptr);

@@ -143,6 +143,64 @@ QString TNumberingMerger::mapAbstract(const QString &sourceId)
     return id;
 }
 
+void TNumberingMerger::scanTarget()
+{
+    if (m_scanned)
+        return;
+    m_scanned = true;
+    const pugi::xml_node root = m_target.numbering(true).root();
+    for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling()) {
+        if (!std::strcmp(n.name(), "w:num")) {
+            m_nextNum = std::max(m_nextNum, n.attribute("w:numId").as_int() + 1);
+            if (!m_firstNum)
+                m_firstNum = n;
+        } else if (!std::strcmp(n.name(), "w:abstractNum")) {
+            m_nextAbstract = std::max(m_nextAbstract, n.attribute("w:abstractNumId").as_int() + 1);
+            m_nsids.insert(s(n.child("w:nsid").attribute("w:val").value()).toUpper());
+            if (!m_firstAbstract)
+                m_firstAbstract = n;
+        } else if (!std::strcmp(n.name(), "w:numPicBullet")) {
+            m_nextPicture = std::max(m_nextPicture, n.attribute("w:numPicBulletId").as_int() + 1);
+        }
+    }
+}
+
+QString TNumberingMerger::restartOf(const QString &numId, const std::function<bool(const QString &)> &isHeadingStyle)
+{
+    if (auto it = m_restarted.constFind(numId); it != m_restarted.constEnd())
+        return *it;
+    TXmlPart &part = m_target.numbering(false);
+    QString result = numId;
+    if (!part.isNull()) {
+        scanTarget();
+        pugi::xml_node root = part.root();
+        const pugi::xml_node num = root.find_child_by_attribute("w:num", "w:numId", u8(numId).constData());
+        const pugi::xml_node def = root.find_child_by_attribute("w:abstractNum", "w:abstractNumId",
+                                                                num.child("w:abstractNumId").attribute("w:val").value());
+        bool headings = false;
+        int start = 1;
+        for (pugi::xml_node lvl = def.child("w:lvl"); lvl; lvl = lvl.next_sibling("w:lvl")) {
+            if (pugi::xml_node st = lvl.child("w:pStyle"); st && isHeadingStyle(s(st.attribute("w:val").value())))
+                headings = true;
+            if (lvl.attribute("w:ilvl").as_int() == 0 && lvl.child("w:start"))
+                start = lvl.child("w:start").attribute("w:val").as_int();
+        }
+        if (num && def && !headings) {
+            result = QString::number(m_nextNum++);
+            pugi::xml_node cleanup = root.child("w:numIdMacAtCleanup");
+            pugi::xml_node fresh = cleanup ? root.insert_child_before("w:num", cleanup) : root.append_child("w:num");
+            fresh.append_attribute("w:numId") = u8(result).constData();
+            fresh.append_child("w:abstractNumId").append_attribute("w:val") = num.child("w:abstractNumId").attribute("w:val").value();
+            pugi::xml_node o = fresh.append_child("w:lvlOverride");
+            o.append_attribute("w:ilvl") = "0";
+            o.append_child("w:startOverride").append_attribute("w:val") = start;
+            part.dirty = true;
+        }
+    }
+    m_restarted.insert(numId, result);
+    return result;
+}
+
 QString TNumberingMerger::mapNum(const QString &sourceNumId)
 {
     if (sourceNumId == u"0")
@@ -154,24 +212,7 @@ QString TNumberingMerger::mapNum(const QString &sourceNumId)
         m_nums.insert(sourceNumId, QString());
         return {};
     }
-    if (!m_scanned) {
-        m_scanned = true;
-        const pugi::xml_node root = m_target.numbering(true).root();
-        for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling()) {
-            if (!std::strcmp(n.name(), "w:num")) {
-                m_nextNum = std::max(m_nextNum, n.attribute("w:numId").as_int() + 1);
-                if (!m_firstNum)
-                    m_firstNum = n;
-            } else if (!std::strcmp(n.name(), "w:abstractNum")) {
-                m_nextAbstract = std::max(m_nextAbstract, n.attribute("w:abstractNumId").as_int() + 1);
-                m_nsids.insert(s(n.child("w:nsid").attribute("w:val").value()).toUpper());
-                if (!m_firstAbstract)
-                    m_firstAbstract = n;
-            } else if (!std::strcmp(n.name(), "w:numPicBullet")) {
-                m_nextPicture = std::max(m_nextPicture, n.attribute("w:numPicBulletId").as_int() + 1);
-            }
-        }
-    }
+    scanTarget();
     const QString sourceAbstract = s(source.child("w:abstractNumId").attribute("w:val").value());
     const QString abstractId = mapAbstract(sourceAbstract);
     if (abstractId.isEmpty()) {

@@ -32,6 +32,10 @@ public:
 
     // The list here for the source's list `sourceNumId` ("0" stays "0"); empty when it has none.
     QString mapNum(const QString &sourceNumId);
+    // A list of this document that starts again for the pasted content: a new
+    // list on the same definition with its first level's start as override
+    // (`numId` itself when it numbers headings, which keep counting).
+    QString restartOf(const QString &numId, const std::function<bool(const QString &styleId)> &isHeadingStyle);
 
 private:
     QString mapAbstract(const QString &sourceAbstractId);
@@ -50,6 +54,8 @@ private:
     QHash<QString, QString> m_nums, m_abstracts, m_pictures;
     QSet<QString> m_nsids;
     int m_nextNum = 1, m_nextAbstract = 0, m_nextPicture = 0;
+    QHash<QString, QString> m_restarted;
+    void scanTarget();
     bool m_scanned = false;
     pugi::xml_node m_firstNum, m_firstAbstract;
 };

@@ -403,7 +403,6 @@ QByteArray write(TStory &story, const TOptions &options)
     QByteArray out;
     out.reserve(qsizetype(estimate));
     out += head;
-    const qsizetype reserved = out.capacity();
     head.clear();
     ByteWriter sink(out);
     std::vector<std::unique_ptr<pugi::xml_document>> pending;
@@ -431,8 +430,6 @@ QByteArray write(TStory &story, const TOptions &options)
         flush(0);
     }
     out += tail;
-    if (qEnvironmentVariableIsSet("TENDRIX_DEBUG_WRITER"))
-        qInfo("story %s: estimated %lld, written %lld", qPrintable(story.partName()), qlonglong(reserved), qlonglong(out.size()));
     if (out.capacity() - out.size() > out.size() / 2)
         out.squeeze();
     return out;

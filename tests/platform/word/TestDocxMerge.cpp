@@ -11,6 +11,7 @@
 #include "platform/word/WordError.h"
 #include "platform/word/WordJobs.h"
 #include "platform/word/WordSelection.h"
+#include "platform/word/WordTablesOfContents.h"
 #include "platform/word/XmlNamespaces.h"
 
 #include <QCryptographicHash>
@@ -519,4 +520,131 @@ TEST(DocxMerge, CheckerFindsMergeFaults)
         const QStringList problems = DocxChecker::check(p.toBytes());
         EXPECT_TRUE(problems.join(u'\n').contains(QString::fromUtf8(c.problem))) << c.name << ": " << problems.join(u'\n').toStdString();
     }
+}
+
+// The bid document's generation as it drives the engine: a bid style's
+// template, a blank cover, the contents section, node documents inserted
+// with InsertFile and (on new pages) copied and pasted with their own
+// sections, a table of contents of the title nodes, page numbers restarting.
+TEST(DocxMerge, BidDocumentGenerationFlow)
+{
+    QString why;
+    const QString dir = fixtures(&why);
+    if (dir.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString style = tempDir() + QStringLiteral("/标书样式.dotx");
+    {
+        TWordApplication word;
+        TWordDocumentPtr t = word.Documents().Add();
+        t->Sections().Item(1)->Headers().Item(1)->Range()->SetText(QStringLiteral(u"某某工程施工投标文件"));
+        t->Sections().Item(1)->Footers().Item(1)->PageNumbers().Add(Wd::AlignPageNumberCenter);
+        t->SaveAs(style);
+    }
+    TWordApplication word;
+    TWordDocumentPtr doc = word.Documents().Add(style);
+    TWordSelection &sel = word.Selection();
+    sel.WholeStory();
+    sel.Delete();
+    sel.TypeParagraph();
+    sel.HomeKey(Wd::Story);
+    sel.InsertBreak(Wd::SectionBreakNextPage); // a blank cover
+    sel.EndKey(Wd::Story);
+    sel.InsertBreak(Wd::SectionBreakNextPage);
+    sel.TypeParagraph();
+    sel.GoTo(Wd::GoToSection, Wd::GoToAbsolute, 3);
+    sel.EndKey(Wd::Story);
+
+    bool lastPageBreak = false;
+    auto title = [&](const QString &caption, int depth, bool pageBreak) {
+        if (pageBreak)
+            sel.InsertBreak(Wd::SectionBreakNextPage);
+        const int start = sel.Start();
+        sel.TypeText(caption);
+        auto para = doc->Range(start, sel.End())->Paragraphs().Item(1);
+        para->OutlinePromote();
+        sel.TypeParagraph();
+        while (para->OutlineLevel() < depth)
+            para->OutlineDemote();
+        while (para->OutlineLevel() > depth)
+            para->OutlinePromote();
+    };
+    auto insertWordFile = [&](const QString &path, bool pageBreak) {
+        const int start = sel.Start();
+        if (!pageBreak) {
+            sel.InsertFile(path);
+            sel.Collapse(Wd::CollapseEnd);
+        } else {
+            TWordDocumentPtr file = word.Documents().Open(path);
+            auto end = file->Range();
+            end->Collapse(Wd::CollapseEnd);
+            end->InsertBreak(Wd::SectionBreakContinuous);
+            file->Range()->Copy();
+            file->Close();
+            doc->Activate();
+            if (!lastPageBreak)
+                sel.InsertBreak(Wd::SectionBreakNextPage);
+            sel.Paste();
+            sel.MoveStart(Wd::Section, -1);
+        }
+        lastPageBreak = pageBreak;
+        // Headings of the node documents become body text.
+        auto paras = doc->Range(start, sel.End())->Paragraphs();
+        for (int i = 1; i <= paras.Count(); ++i)
+            if (paras.Item(i)->OutlineLevel() <= 9)
+                paras.Item(i)->OutlineDemoteToBody();
+        sel.EndKey(Wd::Story);
+    };
+    title(QStringLiteral(u"第一章 技术标"), 1, false);
+    insertWordFile(dir + QStringLiteral("/a.docx"), false);
+    title(QStringLiteral(u"第二章 施工方案"), 1, true);
+    title(QStringLiteral(u"施工准备"), 2, false);
+    insertWordFile(dir + QStringLiteral("/b.docx"), true);
+    title(QStringLiteral(u"第三章 质量保证"), 1, true);
+    insertWordFile(dir + QStringLiteral("/c.docx"), false);
+
+    // Page numbers: the contents and the body each start at 1; the cover has none.
+    for (int s : {2, 3}) {
+        auto footer = doc->Sections().Item(s)->Footers().Item(1);
+        footer->SetLinkToPrevious(false);
+        footer->PageNumbers().SetRestartNumberingAtSection(true);
+    }
+    auto coverFooter = doc->Sections().Item(1)->Footers().Item(1);
+    if (coverFooter->PageNumbers().Count() > 0)
+        coverFooter->PageNumbers().Item(1)->Delete();
+    // The contents.
+    auto contents = doc->Sections().Item(2)->Range();
+    sel.SetRange(contents->Start(), contents->Start());
+    sel.TypeText(QStringLiteral(u"目            录\r\r\r"));
+    doc->TablesOfContents().Add(sel.Range(), false, 1, 3, false);
+    doc->TablesOfContents().SetFormat(0);
+    const QString path = tempDir() + QStringLiteral("/标书.docx");
+    doc->SaveAs(path);
+    EXPECT_EQ(DocxChecker::check(readFile(path)), QStringList());
+
+    const QString pdf = pdfText(path, &why);
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QStringList pages = pdf.split(u'\f');
+    const QString toc = pages.value(1).simplified().remove(u'.').remove(u' ');
+    for (const char16_t *t : {u"第一章技术标1", u"第二章施工方案", u"施工准备", u"第三章质量保证"})
+        EXPECT_TRUE(toc.contains(QString::fromUtf16(t))) << pages.value(1).toStdString();
+    EXPECT_FALSE(toc.contains(QStringLiteral(u"甲一")));  // headings of node documents are body text
+    auto pageOf = [&](const QString &t) { // a body page (after the contents)
+        for (int i = 2; i < pages.size(); ++i)
+            if (pages[i].contains(t))
+                return pages[i];
+        return QString();
+    };
+    // The bid style's header where the body's own sections are; the node
+    // document's own where it came with its section (pasted on a new page).
+    EXPECT_TRUE(pageOf(QStringLiteral(u"第二章 施工方案")).contains(QStringLiteral(u"某某工程施工投标文件")));
+    EXPECT_TRUE(pageOf(QStringLiteral(u"乙一 方案")).contains(QStringLiteral(u"乙文件页眉")));
+    EXPECT_TRUE(pageOf(QStringLiteral(u"丙第二节正文")).contains(QStringLiteral(u"某某工程施工投标文件")))
+        << pageOf(QStringLiteral(u"丙第二节正文")).toStdString();
+    // Each node document's list starts at 1; a bookmark renamed on the way is still found.
+    EXPECT_TRUE(pageOf(QStringLiteral(u"乙列表一")).contains(QStringLiteral(u"1. 乙列表一")));
+    EXPECT_TRUE(pageOf(QStringLiteral(u"另见")).contains(QStringLiteral(u"另见乙书签段落")));
+    EXPECT_TRUE(toc.contains(QStringLiteral(u"第三章质量保证"))) << toc.toStdString();
+    EXPECT_FALSE(pages.value(1).contains(QStringLiteral(u"    第三章"))); // a first-level entry
+    EXPECT_FALSE(pages.value(0).contains(QStringLiteral(u"某某工程施工投标文件")) && pages.value(0).contains(u'1'));
 }
