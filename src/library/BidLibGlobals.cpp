@@ -51,6 +51,12 @@ std::function<void()> &SaveEditedFilesHook()
     return hook;
 }
 
+std::function<void(TBidNode *node, bool offerSave)> &OpenNodeFileHook()
+{
+    static std::function<void(TBidNode *, bool)> hook;
+    return hook;
+}
+
 std::function<bool()> &ClipboardHasNodesHook()
 {
     static std::function<bool()> hook;

@@ -7,6 +7,7 @@
 class TBidBox;
 class TBidCommands;
 class TBidLib;
+class TBidNode;
 class TRecentNodes;
 class TSysBidLib;
 class TUserBidLib;
@@ -36,6 +37,10 @@ TRecentNodes &RecentNodesOf(const TBidBox &box);
 // Work of other parts that saving a box starts: writing back the node files
 // open in the editor (installed by the editor; nothing to do without one).
 std::function<void()> &SaveEditedFilesHook();
+// Opening a node's file on its editor page (installed by the editor);
+// `offerSave` false shows it without offering to save the document open there
+// and without the recent lists.
+std::function<void(TBidNode *node, bool offerSave)> &OpenNodeFileHook();
 // Whether the node clipboard holds nodes (installed by the clipboard).
 std::function<bool()> &ClipboardHasNodesHook();
 

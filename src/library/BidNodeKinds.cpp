@@ -8,8 +8,8 @@ int FileKindOfExtension(QStringView extension)
         extension = extension.mid(1);
     struct Entry { const char16_t *ext; int kind; };
     static const Entry table[] = {
-        {u"doc", fkWord}, {u"txt", fkWord}, {u"xls", fkExcel}, {u"dwg", fkDrawing},
-        {u"jpg", fkJpeg}, {u"bmp", fkBitmap}, {u"wmf", fkMetafile},
+        {u"doc", fkWord}, {u"docx", fkWord}, {u"txt", fkWord}, {u"xls", fkExcel}, {u"xlsx", fkExcel},
+        {u"dwg", fkDrawing}, {u"jpg", fkJpeg}, {u"jpeg", fkJpeg}, {u"bmp", fkBitmap}, {u"wmf", fkMetafile},
     };
     for (const Entry &e : table) {
         if (extension.compare(QStringView(e.ext), Qt::CaseInsensitive) == 0)

@@ -39,6 +39,10 @@ TBidDataBox::TBidDataBox(int libKind, int boxId, QObject *parent) : TBidBox(libK
         if (MayChange())
             Tree()->DefaultEditEnd(node, text);
     });
+    Tree()->OnItemDblClick = [this](TBidTree *tree) {
+        if (CanOpenNodeFile())
+            OpenNodeFile(tree->Selected());
+    };
 }
 
 // --- database ------------------------------------------------------------------

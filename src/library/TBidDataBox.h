@@ -54,6 +54,50 @@ public:
     QByteArray TreeMarkup();
 
     virtual bool CanOpenNodeFile() { return true; }
+    // Opens the node's file in the editor (offering to save what was open
+    // there); ShowNodeFile shows it without that offer and without the
+    // recent lists. Nothing without an editor.
+    void OpenNodeFile(TBidNode *node);
+    void ShowNodeFile(TBidNode *node);
+
+    // --- node files ------------------------------------------------------------
+    // The rows of the node-file table of library `libKind` (0 Res_ResNode,
+    // 1 Sys_UserBidLib). `stream` is a file in its stored (zlib) form.
+    // A new row; the new NodeID, -1 for any other library.
+    static int InsertFileRecord(int libKind, const QByteArray &stream, const QString &keywords);
+    // Compresses the file at `path` into a new row; raises when it cannot be read.
+    static int StoreFile(int libKind, const QString &path, const QString &keywords);
+    // The stored data and keywords of a row (any owner); -1 when there is none.
+    static int ReadFileRecord(int libKind, int nodeId, QByteArray *stream, QString *keywords);
+    // Replaces a row's data; in the user library only a row of the current
+    // user. False when there is no such row.
+    static bool UpdateFileRecord(int libKind, int nodeId, const QByteArray &stream);
+    // The keywords of a file node's row; without a row the user is told
+    // caption + "节点挂接文件记录丢失" and the answer is empty.
+    QString GetNodeKeywords(const TBidNode *node);
+    // Stores the keywords of the selected file node; raises
+    // "节点挂接文件记录丢失" without a row.
+    void SetNodeKeywords(const QString &keywords);
+
+    // Stores the file at `path` as a new node file and adds its node after
+    // (or, below a title, as the last child of) the selected node. A ".txt"
+    // file is stored as a document. Null when nothing was added.
+    TBidNode *AddFileNode(const QString &path, int fileKind, const QString &keywords);
+    // Lets the user choose files and attaches each; the last node added.
+    TBidNode *Hangup();
+    // A new file node "新的资源文件" from the shipped blank document (kind 0)
+    // or spreadsheet template (kind 1), as the last child of `node` (of its
+    // parent for a file node).
+    TBidNode *NewResourceFile(TBidNode *node, int kind);
+    // Writes the node's file to `targetPath`, or to a new temporary file
+    // "BidTempDoc." + extension; the path, empty without a node or a row.
+    virtual QString ExtractNodeFile(const TBidNode *node, const QString &targetPath);
+    // A new registered temporary file `name` ("Bid3Temp" when empty) in the
+    // temporary folder, made unique. Empty when the folder cannot be made.
+    static QString MakeTempFileName(const QString &name);
+    // The extension a node file of `fileKind` gets when written out, from
+    // the first bytes of its data: "docx"/"doc", "xlsx"/"xls", "dwg", ...
+    static QString FileExtensionOf(int fileKind, const QByteArray &head);
 
     // --- node commands -------------------------------------------------------
     // A title "新的标题" after the selected node (or at the end of the top level).
@@ -72,7 +116,7 @@ public:
     // Deletes the file rows of every file node of the box (before the box is removed).
     void DeleteAllNodeFiles();
     // Deletes one node-file row of library `libKind` (user library: only the current user's).
-    void DeleteFileRecord(int libKind, int nodeId);
+    static void DeleteFileRecord(int libKind, int nodeId);
     void DeleteNodeFile(const TBidNode *node);
 
     // --- permissions -----------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "TBidTreeStream.h"
 
 #include "platform/core/BidError.h"
+#include "platform/core/CommonProc.h"
 #include "platform/core/Prompt.h"
 #include "platform/db/Database.h"
 
@@ -290,4 +291,19 @@ void TBidRecycleBox::UpdateActions(TBidCommands &c)
             "actRenameTitle", "actNewChildTitle", "actSortByTime", "actSortByPrjLX", "actSaveAsTemp"},
            false);
     DisableProjectCommands(c);
+}
+
+QString TBidRecycleBox::ExtractNodeFile(const TBidNode *node, const QString &)
+{
+    if (!node || node->NodeType() == ntTitle)
+        return QString();
+    QByteArray stream;
+    if (ReadFileRecord(LibKind(), node->NodeID(), &stream, nullptr) < 0)
+        return QString();
+    const QByteArray data = CommonProc::Inflate(stream);
+    const QString path = MakeTempFileName(QStringLiteral("TmpFile.") + FileExtensionOf(node->FileKind(), data.left(8)));
+    if (path.isEmpty())
+        throw TBidError(QStringLiteral(u"无法创建临时文件。"));
+    CommonProc::WriteFileAtomically(path, data);
+    return path;
 }

@@ -49,6 +49,10 @@ public:
     static int StreamIDOf(const TBidNode *entry);
     static void SetStreamID(TBidNode *entry, int streamId);
 
+    // Files of deleted nodes can be looked at: a file node's file goes to a
+    // new temporary file "TmpFile." + extension (titles have none).
+    QString ExtractNodeFile(const TBidNode *node, const QString &targetPath) override;
+
     bool LoadTree() override;
     bool SaveTree() override;
     bool SaveSharedNodes() override { return true; }

@@ -119,8 +119,8 @@ TEST(BidNode, FileKindsOfExtensions)
     struct Case { const char16_t *ext; int kind; };
     const Case cases[] = {
         {u".doc", fkWord}, {u"TXT", fkWord}, {u".Xls", fkExcel}, {u"dwg", fkDrawing}, {u".JPG", fkJpeg},
-        {u"bmp", fkBitmap}, {u".wmf", fkMetafile}, {u".docx", fkNotAttachable}, {u"", fkNotAttachable},
-        {u".jpeg", fkNotAttachable},
+        {u"bmp", fkBitmap}, {u".wmf", fkMetafile}, {u".DOCX", fkWord}, {u"xlsx", fkExcel}, {u".jpeg", fkJpeg},
+        {u"", fkNotAttachable}, {u".png", fkNotAttachable}, {u".pdf", fkNotAttachable},
     };
     for (const Case &c : cases)
         EXPECT_EQ(BidNodeKinds::FileKindOfExtension(QStringView(c.ext)), c.kind) << QString::fromUtf16(c.ext).toStdString();

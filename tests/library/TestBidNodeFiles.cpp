@@ -1,0 +1,298 @@
+// Node files of the data boxes: attaching, new files from templates, the
+// rows behind them, writing files out, keywords.
+#include "BoxTestRoot.h"
+
+#include "library/BidNodeKinds.h"
+#include "library/TBidRecycleBox.h"
+#include "platform/core/BidError.h"
+#include "platform/core/CommonProc.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class NodeFiles : public BoxTest
+{
+protected:
+    void SetUp() override
+    {
+        BoxTest::SetUp();
+        ASSERT_TRUE(files.isValid());
+        box = UserBox(2); // 素材箱
+        ASSERT_TRUE(box);
+        Fill(box, "<Tree><Node name=\"T\" NodeType=\"0\" NodeLevel=\"1\"></Node></Tree>");
+    }
+
+    QString MakeFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = files.path() + u'/' + name;
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    }
+
+    QByteArray StoredData(int libKind, int nodeId)
+    {
+        QByteArray stream;
+        EXPECT_EQ(TBidDataBox::ReadFileRecord(libKind, nodeId, &stream, nullptr), nodeId);
+        return CommonProc::Inflate(stream);
+    }
+
+    void CopyTemplates()
+    {
+        QDir().mkpath(info->TemplatePath());
+        const QString share = qEnvironmentVariable("TENDRIX_SHARE") + QStringLiteral("/Template/");
+        for (const QString &name : {QStringLiteral("BlankDoc.docx"), QStringLiteral("ExcelDoc.xltx")})
+            ASSERT_TRUE(QFile::copy(share + name, info->TemplatePath() + u'/' + name));
+    }
+
+    QTemporaryDir files;
+    TBidDataBox *box = nullptr;
+};
+
+TEST_F(NodeFiles, HangupAppendsEachChosenFileUnderTheSelectedTitleInOrder)
+{
+    const QString doc = MakeFile(QStringLiteral(u"施工方案.docx"), "PK\x03\x04 document bytes");
+    const QString sheet = MakeFile(QStringLiteral(u"报价.XLS"), QByteArray(5000, 'x'));
+    const QString picture = MakeFile(QStringLiteral(u"现场.jpg"), "\xFF\xD8\xFF picture");
+    box->Tree()->SetSelected(At(box, QStringLiteral("0")));
+    prompt.nextFiles({doc, sheet, picture});
+
+    TBidNode *last = box->Hangup();
+
+    ASSERT_TRUE(last);
+    EXPECT_EQ(Outline(box), QStringLiteral(u"T\n  施工方案\n  报价\n  现场\n"));
+    const int kinds[] = {fkWord, fkExcel, fkJpeg};
+    const QString paths[] = {doc, sheet, picture};
+    for (int i = 0; i < 3; ++i) {
+        TBidNode *node = At(box, QStringLiteral("0/%1").arg(i));
+        EXPECT_EQ(node->NodeType(), ntFile);
+        EXPECT_EQ(node->FileKind(), kinds[i]);
+        EXPECT_EQ(node->NodeLevel(), 1);
+        EXPECT_EQ(StoredData(1, node->NodeID()), ReadAll(paths[i]));
+        EXPECT_EQ(box->GetNodeKeywords(node), CommonProc::FileNameWithoutExt(paths[i]));
+        EXPECT_EQ(Db::Scalar(UserDb(), QStringLiteral("SELECT UserID FROM Sys_UserBidLib WHERE NodeID = ?"),
+                             {node->NodeID()}).toInt(),
+                  BidUserManage().UserID);
+    }
+    EXPECT_EQ(last, At(box, QStringLiteral("0/2")));
+    // The tree was written at once: a new run sees the files.
+    Restart();
+    EXPECT_EQ(Outline(UserBox(2)), QStringLiteral(u"T\n  施工方案\n  报价\n  现场\n"));
+}
+
+TEST_F(NodeFiles, HangupBesideAFileNodeOrWithNothingSelected)
+{
+    const QString a = MakeFile(QStringLiteral("a.docx"), "PK\x03\x04 a");
+    const QString b = MakeFile(QStringLiteral("b.docx"), "PK\x03\x04 b");
+    prompt.nextFiles({a});
+    box->Tree()->SetSelected(nullptr);
+    TBidNode *top = box->Hangup();
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->NodeLevel(), 0);
+    EXPECT_EQ(top->Parent(), nullptr);
+    prompt.nextFiles({b});
+    box->Tree()->SetSelected(top);
+    box->Hangup();
+    EXPECT_EQ(Outline(box), QStringLiteral(u"T\na\nb\n"));
+}
+
+TEST_F(NodeFiles, HangupStopsAtAMissingOrUnattachableFile)
+{
+    const QString a = MakeFile(QStringLiteral("a.docx"), "PK\x03\x04 a");
+    const QString c = MakeFile(QStringLiteral("c.docx"), "PK\x03\x04 c");
+    const QString missing = files.path() + QStringLiteral("/gone.docx");
+    box->Tree()->SetSelected(At(box, QStringLiteral("0")));
+    prompt.nextFiles({a, missing, c});
+    box->Hangup();
+    EXPECT_EQ(Outline(box), QStringLiteral(u"T\n  a\n"));
+    EXPECT_TRUE(prompt.texts().contains(missing + QStringLiteral(u"不存在！")));
+
+    prompt.clear();
+    const QString pdf = MakeFile(QStringLiteral("x.pdf"), "%PDF");
+    prompt.nextFiles({pdf, c});
+    box->Hangup();
+    EXPECT_EQ(Outline(box), QStringLiteral(u"T\n  a\n"));
+    EXPECT_TRUE(prompt.texts().isEmpty());
+    EXPECT_EQ(Count(UserDb(), QStringLiteral("Sys_UserBidLib")), 1);
+}
+
+TEST_F(NodeFiles, ATextFileIsStoredAsADocumentUnderItsOwnName)
+{
+    const QString text = MakeFile(QStringLiteral("a.TXT"), QStringLiteral(u"第一行\n第二行\n").toUtf8());
+    box->Tree()->SetSelected(At(box, QStringLiteral("0")));
+    prompt.nextFiles({text});
+    TBidNode *node = box->Hangup();
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->Text(), QStringLiteral("a"));
+    EXPECT_EQ(node->FileKind(), fkWord);
+    const QString out = box->ExtractNodeFile(node, QString());
+    EXPECT_TRUE(out.endsWith(QStringLiteral(".docx"))) << out.toStdString();
+    EXPECT_TRUE(ReadAll(out).startsWith("PK\x03\x04"));
+}
+
+TEST_F(NodeFiles, AnEmptyOrUnreadableTextFileIsReported)
+{
+    // A folder named like a text file cannot be read as one.
+    const QString folder = files.path() + QStringLiteral("/b.txt");
+    QDir().mkpath(folder);
+    box->Tree()->SetSelected(At(box, QStringLiteral("0")));
+    EXPECT_EQ(box->AddFileNode(folder, fkWord, QString()), nullptr);
+    EXPECT_TRUE(prompt.texts().contains(QStringLiteral(u"将") + folder + QStringLiteral(u"转换为doc文档时出错！")));
+    EXPECT_EQ(Count(UserDb(), QStringLiteral("Sys_UserBidLib")), 0);
+}
+
+TEST_F(NodeFiles, ExtractedFilesGetTheExtensionOfTheirRealFormat)
+{
+    struct Case { int kind; QByteArray head; const char *ext; };
+    const Case cases[] = {
+        {fkWord, "PK\x03\x04", "docx"},
+        {fkWord, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", "doc"},
+        {fkExcel, "PK\x03\x04", "xlsx"},
+        {fkExcel, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", "xls"},
+        {fkDrawing, "AC1015", "dwg"},
+        {fkJpeg, "\xFF\xD8\xFF", "jpg"},
+        {fkBitmap, "BM", "bmp"},
+        {fkMetafile, "\xD7\xCD\xC6\x9A", "wmf"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TBidDataBox::FileExtensionOf(c.kind, c.head), QString::fromLatin1(c.ext)) << c.ext;
+}
+
+TEST_F(NodeFiles, ExtractingTwiceGivesTwoTemporaryFilesAndAMissingRowNothing)
+{
+    const QString a = MakeFile(QStringLiteral("a.xls"), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 sheet");
+    box->Tree()->SetSelected(At(box, QStringLiteral("0")));
+    TBidNode *node = box->AddFileNode(a, fkExcel, QString());
+    ASSERT_TRUE(node);
+    const QString first = box->ExtractNodeFile(node, QString());
+    const QString second = box->ExtractNodeFile(node, QString());
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(QFileInfo(first).fileName().startsWith(QStringLiteral("BidTempDoc")));
+    EXPECT_TRUE(first.endsWith(QStringLiteral(".xls")));
+    EXPECT_EQ(ReadAll(first), ReadAll(a));
+    EXPECT_EQ(ReadAll(second), ReadAll(a));
+    EXPECT_TRUE(CommonProc::TempFiles().contains(first));
+    // A chosen target is overwritten.
+    const QString target = MakeFile(QStringLiteral("out.xls"), "old");
+    EXPECT_EQ(box->ExtractNodeFile(node, target), target);
+    EXPECT_EQ(ReadAll(target), ReadAll(a));
+
+    TBidDataBox::DeleteFileRecord(1, node->NodeID());
+    EXPECT_EQ(box->ExtractNodeFile(node, QString()), QString());
+    EXPECT_EQ(box->ExtractNodeFile(nullptr, QString()), QString());
+}
+
+TEST_F(NodeFiles, NewResourceFilesComeFromTheShippedTemplates)
+{
+    CopyTemplates();
+    const QString a = MakeFile(QStringLiteral("a.docx"), "PK\x03\x04 a");
+    box->Tree()->SetSelected(At(box, QStringLiteral("0")));
+    TBidNode *file = box->AddFileNode(a, fkWord, QString());
+    ASSERT_TRUE(file);
+    TBidNode *sheet = box->NewResourceFile(file, fkExcel);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(Outline(box), QStringLiteral(u"T\n  a\n  新的资源文件\n"));
+    EXPECT_EQ(sheet->FileKind(), fkExcel);
+    EXPECT_EQ(sheet->NodeLevel(), 1);
+    EXPECT_EQ(box->GetNodeKeywords(sheet), QStringLiteral(u"新的资源文件"));
+    EXPECT_EQ(StoredData(1, sheet->NodeID()), ReadAll(info->TemplatePath() + QStringLiteral("/ExcelDoc.xltx")));
+
+    TBidNode *doc = box->NewResourceFile(nullptr, fkWord);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->Parent(), nullptr);
+    EXPECT_EQ(doc->NodeLevel(), 0);
+    EXPECT_EQ(box->NewResourceFile(nullptr, fkDrawing), nullptr);
+
+    QFile::remove(info->TemplatePath() + QStringLiteral("/BlankDoc.docx"));
+    EXPECT_EQ(box->NewResourceFile(nullptr, fkWord), nullptr);
+    EXPECT_TRUE(prompt.texts().contains(QStringLiteral(u"系统文件丢失，请重新安装系统（选择修复安装方式）！")));
+}
+
+TEST_F(NodeFiles, ARowOfAnotherUserIsNeverUpdatedOrDeleted)
+{
+    const QString a = MakeFile(QStringLiteral("a.docx"), "PK\x03\x04 mine");
+    box->Tree()->SetSelected(At(box, QStringLiteral("0")));
+    TBidNode *node = box->AddFileNode(a, fkWord, QStringLiteral("k"));
+    ASSERT_TRUE(node);
+    const int id = node->NodeID();
+    AddUser(QStringLiteral(u"王工"));
+    LoginAs(QStringLiteral(u"王工"));
+
+    EXPECT_FALSE(TBidDataBox::UpdateFileRecord(1, id, CommonProc::Compress("theirs")));
+    TBidDataBox::DeleteFileRecord(1, id);
+    EXPECT_EQ(StoredData(1, id), QByteArray("PK\x03\x04 mine"));
+    // Reading is allowed (a shared node).
+    QString keywords;
+    EXPECT_EQ(TBidDataBox::ReadFileRecord(1, id, nullptr, &keywords), id);
+    EXPECT_EQ(keywords, QStringLiteral("k"));
+    // The owner updates it.
+    LoginAs(QString());
+    EXPECT_TRUE(TBidDataBox::UpdateFileRecord(1, id, CommonProc::Compress("changed")));
+    EXPECT_EQ(StoredData(1, id), QByteArray("changed"));
+    EXPECT_EQ(TBidDataBox::InsertFileRecord(7, QByteArray(), QString()), -1);
+    EXPECT_EQ(TBidDataBox::ReadFileRecord(7, id, nullptr, nullptr), -1);
+}
+
+TEST_F(NodeFiles, SystemLibraryFilesAreWrittenOnlyByAnAdministrator)
+{
+    TBidDataBox *sys = SysBox(0);
+    const QString a = MakeFile(QStringLiteral("a.docx"), "PK\x03\x04 a");
+    sys->Tree()->SetSelected(nullptr);
+    TBidNode *node = sys->AddFileNode(a, fkWord, QString());
+    ASSERT_TRUE(node);
+    const int id = node->NodeID();
+    AddUser(QStringLiteral(u"王工"));
+    LoginAs(QStringLiteral(u"王工"));
+    EXPECT_FALSE(TBidDataBox::UpdateFileRecord(0, id, CommonProc::Compress("x")));
+    EXPECT_THROW(TBidDataBox::InsertFileRecord(0, CommonProc::Compress("x"), QString()), TBidError);
+    prompt.nextFiles({a});
+    EXPECT_EQ(SysBox(0)->Hangup(), nullptr); // the command is not allowed: no dialog
+    EXPECT_EQ(StoredData(0, id), QByteArray("PK\x03\x04 a"));
+}
+
+TEST_F(NodeFiles, KeywordsOfAMissingRow)
+{
+    Fill(box, "<Tree><Node name=\"Lost\" NodeType=\"1\" NodeID=\"999\"></Node></Tree>");
+    TBidNode *lost = At(box, QStringLiteral("1"));
+    EXPECT_EQ(box->GetNodeKeywords(lost), QString());
+    EXPECT_TRUE(prompt.texts().contains(QStringLiteral(u"Lost节点挂接文件记录丢失")));
+    box->Tree()->SetSelected(lost);
+    EXPECT_THROW(box->SetNodeKeywords(QStringLiteral("x")), TBidError);
+
+    const QString a = MakeFile(QStringLiteral("a.docx"), "PK\x03\x04 a");
+    TBidNode *node = box->AddFileNode(a, fkWord, QStringLiteral("old"));
+    box->Tree()->SetSelected(node);
+    box->SetNodeKeywords(QStringLiteral(u"新 关键字"));
+    EXPECT_EQ(box->GetNodeKeywords(node), QStringLiteral(u"新 关键字"));
+}
+
+TEST_F(NodeFiles, TheRecycleBoxWritesFilesOfDeletedNodesOut)
+{
+    const QString a = MakeFile(QStringLiteral("a.docx"), "PK\x03\x04 a");
+    box->Tree()->SetSelected(At(box, QStringLiteral("0")));
+    ASSERT_TRUE(box->AddFileNode(a, fkWord, QString()));
+    box->Tree()->SetSelected(At(box, QStringLiteral("0")));
+    prompt.nextAnswer(TMsgAnswer::Yes);
+    box->Delete();
+    TBidRecycleBox *recycle = userLib->RecycleBox();
+    TBidNode *title = recycle->Tree()->Model()->First();
+    ASSERT_TRUE(title);
+    TBidNode *file = title->FirstChild();
+    ASSERT_TRUE(file);
+    EXPECT_EQ(recycle->ExtractNodeFile(title, QString()), QString());
+    const QString out = recycle->ExtractNodeFile(file, QString());
+    EXPECT_TRUE(QFileInfo(out).fileName().startsWith(QStringLiteral("TmpFile"))) << out.toStdString();
+    EXPECT_TRUE(out.endsWith(QStringLiteral(".docx")));
+    EXPECT_EQ(ReadAll(out), ReadAll(a));
+}
