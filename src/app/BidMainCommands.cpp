@@ -77,8 +77,7 @@ TBidBox *TBidMainForm::SelectedBox() const
 
 void TBidMainForm::UpdateCommands()
 {
-    // No document container is active in place yet: the editor's toolbar command waits for the editor.
-    Actions()["actOleToolbar"]->setEnabled(false);
+    UpdateEditorCommands();
     if (TBidBox *box = SelectedBox())
         box->UpdateActions(*m_commands);
 }

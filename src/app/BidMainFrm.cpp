@@ -35,7 +35,9 @@ TBidMainForm::TBidMainForm(QWidget *parent) : QMainWindow(parent), m_actions(std
     BuildStatusBar();
     connect(Actions()["actExit"], &QAction::triggered, this, &QWidget::close);
     m_commands = std::make_unique<TBidMainCommands>(*this);
+    CreateEditor();
     WireLibraryCommands();
+    WireEditorCommands();
 }
 
 void TBidMainForm::BuildMenus()

@@ -15,6 +15,7 @@ class QToolBar;
 class TBidActions;
 class TBidBox;
 class TBidDataBox;
+class TBidEditor;
 class TBidLibFrame;
 class TBidMainCommands;
 class TBidNode;
@@ -41,6 +42,10 @@ public:
     QMenu *RecentUserMenu() const { return m_recentUser; }
     QWidget *LibraryPanel() const { return m_pnlBidLib; }
     QWidget *EditorPanel() const { return m_pnlEditor; }
+    // The editor pages on the editor panel.
+    TBidEditor *Editor() const { return m_editor; }
+    // The picture page's pop-up menu (pmPicture).
+    QMenu *PictureMenu() const { return m_pmPicture; }
     TBidSplitter *Splitter() const { return m_splResize; }
     QTabWidget *LibraryTabs() const { return m_pcBidLib; }
 
@@ -111,6 +116,9 @@ private:
     void BuildStatusBar();
     void BuildCentralArea();
     void WireLibraryCommands();
+    void CreateEditor();
+    void WireEditorCommands();
+    void UpdateEditorCommands();
     void RebuildRecentMenu(QMenu *menu, const TRecentNodes &list);
     void PlacePanel(TBidLibFrame *frame, bool visible);
     void UpdateLibraryPanel();
@@ -122,6 +130,8 @@ private:
     QMenu *m_recentUser = nullptr;
     QWidget *m_pnlBidLib = nullptr;
     QWidget *m_pnlEditor = nullptr;
+    TBidEditor *m_editor = nullptr;
+    QMenu *m_pmPicture = nullptr;
     TBidSplitter *m_splResize = nullptr;
     QSplitter *m_libSplitter = nullptr;
     QTabWidget *m_pcBidLib = nullptr;

@@ -12,6 +12,7 @@
 #include "base/BidSysInfo.h"
 #include "library/BidLibGlobals.h"
 #include "library/TBidBox.h"
+#include "library/TBidDataBox.h"
 #include "library/TBidLib.h"
 #include "library/TBidTree.h"
 #include "library/TRecentNodes.h"
@@ -201,8 +202,11 @@ void TBidMainForm::ShowNode(TBidNode *node)
     if (frame)
         frame->ShowBox(box);
     tree->SetSelected(node);
-    // The node is opened again, so it stays at the top of its list.
-    RecentNodesOf(*box).Add(node);
+    // The node is opened again, which also puts it at the top of its list.
+    if (auto *dataBox = qobject_cast<TBidDataBox *>(box); dataBox && OpenNodeFileHook())
+        dataBox->OpenNodeFile(node);
+    else
+        RecentNodesOf(*box).Add(node);
 }
 
 // --- settings ----------------------------------------------------------------------

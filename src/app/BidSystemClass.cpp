@@ -23,6 +23,9 @@
 #include "library/TUserBidLib.h"
 #include "library/gui/TBidSysLibFrame.h"
 #include "library/gui/TBidUserLibFrame.h"
+#include "library/TBidDataBox.h"
+#include "platform/container/BidContainer.h"
+#include "platform/office/OfficeService.h"
 
 #include <QAction>
 #include <QApplication>
@@ -224,7 +227,34 @@ void TBidSystem::CreateMainForm()
     form.ShowSysLibSaveState(!isSys);
     form.ShowUserLibSaveState(false);
     form.OnConfirmedExit = [this] { return SaveSystemLibraryOnExit(); };
+    InstallLegacyConverter();
     WireCommands();
+}
+
+void TBidSystem::InstallLegacyConverter()
+{
+    // Legacy .doc/.xls node files are shown through LibreOffice when it is
+    // installed; otherwise the editor says so and offers an outside program.
+    if (!TOfficeService::Shared().IsInstalled())
+        return;
+    TBidContainer::SetLegacyConverter([](const QString &path, int kind, QString *error) -> QString {
+        const QString target = TBidDataBox::MakeTempFileName(
+            QStringLiteral("BidConverted.") + (kind == TBidContainer::Spreadsheet ? QStringLiteral("xlsx") : QStringLiteral("docx")));
+        if (target.isEmpty()) {
+            *error = QStringLiteral(u"无法创建临时文件。");
+            return QString();
+        }
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        try {
+            TOfficeService::Shared().ConvertLegacy(path, target);
+        } catch (const TBidError &e) {
+            QApplication::restoreOverrideCursor();
+            *error = e.message();
+            return QString();
+        }
+        QApplication::restoreOverrideCursor();
+        return target;
+    });
 }
 
 void TBidSystem::WireCommands()
@@ -302,6 +332,8 @@ void TBidSystem::Shutdown() noexcept
         SetBidSysInfo(nullptr);
         m_sysInfo.reset();
         m_mainForm.reset();
+        TBidContainer::SetLegacyConverter({});
+        TOfficeService::Shared().Stop();
         // The word processor ends when nothing of the user's is open in it.
         if (m_wordApp && m_wordApp->Windows().Count() < 1)
             m_wordApp->Quit(Wd::DoNotSaveChanges, 1, false);

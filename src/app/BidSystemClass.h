@@ -59,6 +59,7 @@ public:
 private:
     void CreateMainForm();
     void WireCommands();
+    void InstallLegacyConverter();
 
     QString m_root;
     std::unique_ptr<TBidStartForm> m_startForm;

@@ -1,0 +1,85 @@
+// The main window's editor area: the editor pages and the commands that act
+// on node files and on the document shown in the editor.
+#include "BidMainFrm.h"
+
+#include "BidActions.h"
+#include "BidApplication.h"
+#include "BidMainCommands.h"
+
+#include "editing/BidEditor.h"
+#include "library/BidNodeKinds.h"
+#include "library/TBidDataBox.h"
+#include "library/TBidTree.h"
+#include "library/gui/NodeInfoFrm.h"
+#include "platform/container/BidContainer.h"
+#include "platform/core/BidError.h"
+
+#include <QAction>
+#include <QLayout>
+#include <QMenu>
+
+void TBidMainForm::CreateEditor()
+{
+    m_editor = new TBidEditor(m_pnlEditor);
+    m_pnlEditor->layout()->addWidget(m_editor);
+
+    m_pmPicture = new QMenu(this);
+    m_pmPicture->setObjectName(QStringLiteral("pmPicture"));
+    QAction *saveAs = m_pmPicture->addAction(QStringLiteral(u"另存为"));
+    connect(saveAs, &QAction::triggered, this, [this] { Actions()["actSaveAsPic"]->trigger(); });
+    TBidImageBox *image = m_editor->ImageBox();
+    image->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(image, &QWidget::customContextMenuRequested, this, [this, image](const QPoint &pos) {
+        if (image->hasPicture())
+            m_pmPicture->popup(image->mapToGlobal(pos));
+    });
+}
+
+void TBidMainForm::WireEditorCommands()
+{
+    TBidActions &a = Actions();
+    const auto wireBox = [this, &a](const char *name, std::function<void(TBidDataBox &)> work) {
+        m_commands->SetWired(QString::fromLatin1(name));
+        connect(a[name], &QAction::triggered, this, [this, work = std::move(work)] { RunOnSelectedBox(work); });
+    };
+    wireBox("actHangup", [](TBidDataBox &box) { box.Hangup(); });
+    wireBox("actNewWordFile", [](TBidDataBox &box) { box.NewResourceFile(box.Tree()->Selected(), fkWord); });
+    wireBox("actNewExcelFile", [](TBidDataBox &box) { box.NewResourceFile(box.Tree()->Selected(), fkExcel); });
+    wireBox("actNodeInfo", [this](TBidDataBox &box) { TNodeInfoForm::NodeInfo(&box, this); });
+
+    const auto wire = [this, &a](const char *name, std::function<void()> work) {
+        m_commands->SetWired(QString::fromLatin1(name));
+        connect(a[name], &QAction::triggered, this, [this, work = std::move(work)] {
+            try {
+                work();
+            } catch (const TBidError &e) {
+                TBidApplication::ShowError(e.message());
+            }
+            UpdateCommands();
+        });
+    };
+    wire("actSaveAsPic", [this] { m_editor->SavePictureAs(); });
+    wire("actOleToolbar", [this] {
+        if (TBidContainer *container = m_editor->ActiveContainer())
+            container->ToggleToolbars();
+    });
+    wire("actPageSetup", [this] {
+        if (TBidContainer *container = m_editor->ActiveContainer())
+            container->PageSetup();
+    });
+    wire("actPrintSet", [this] {
+        if (TBidContainer *container = m_editor->ActiveContainer())
+            container->PrintPrompt();
+    });
+}
+
+void TBidMainForm::UpdateEditorCommands()
+{
+    TBidContainer *container = m_editor ? m_editor->ActiveContainer() : nullptr;
+    const bool active = container && container->IsActive();
+    m_commands->SetEnabled("actOleToolbar", active);
+    m_commands->SetEnabled("actPageSetup", active);
+    m_commands->SetEnabled("actPrintSet", active);
+    m_commands->SetEnabled("actSaveAsPic", m_editor && m_editor->currentWidget() == m_editor->PicturePage()
+                                                && m_editor->ImageBox()->hasPicture());
+}

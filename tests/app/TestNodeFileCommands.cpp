@@ -1,0 +1,148 @@
+// The node-file commands and the editor in the whole program: attaching a
+// document, opening it with a double-click, editing it in place, saving the
+// box, and finding the edit after a restart; pictures and the picture menu.
+#include "LibraryAppFixture.h"
+
+#include "editing/BidEditor.h"
+#include "editing/EditingFile.h"
+#include "library/BidNodeKinds.h"
+#include "platform/container/BidContainer.h"
+#include "platform/word/WordApplication.h"
+#include "platform/word/WordDocument.h"
+#include "platform/word/WordRange.h"
+#include "platform/word/WordSelection.h"
+
+#include <QMenu>
+#include <QTest>
+
+namespace {
+
+QString MakeDocument(const QString &folder, const QString &name, const QString &text)
+{
+    TWordApplication app;
+    auto doc = app.Documents().Add();
+    app.Selection().TypeText(text);
+    const QString path = folder + u'/' + name;
+    doc->SaveAs(path);
+    doc->Close();
+    return path;
+}
+
+} // namespace
+
+class NodeFileCommands : public LibraryAppTest
+{
+protected:
+    void DoubleClick(TBidBox *box, TBidNode *node)
+    {
+        TBidTreeView *view = ViewOf(box);
+        const QRect row = view->NodeRect(node);
+        for (int x = 0; x < view->viewport()->width(); ++x) {
+            TBidNode *hit = nullptr;
+            const QPoint p(x, row.center().y());
+            if (view->HitTest(p, &hit) == THitKind::Label && hit == node) {
+                QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, p);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no label of " << node->Text().toStdString() << " in the view";
+    }
+
+    QTemporaryDir files;
+};
+
+TEST_F(NodeFileCommands, AnAttachedDocumentIsEditedInPlaceAndKeptAfterARestart)
+{
+    ASSERT_TRUE(Start());
+    Form().show();
+    TBidDataBox *material = UserBox(2);
+    Focus(material);
+    material->Tree()->SetSelected(nullptr);
+    const QString doc = MakeDocument(files.path(), QStringLiteral(u"施工方案.docx"), QStringLiteral(u"原来的文字"));
+    prompt.nextFiles({doc});
+    ASSERT_TRUE(Trigger("actHangup"));
+    TBidNode *node = material->Tree()->Model()->First();
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->Text(), QStringLiteral(u"施工方案"));
+
+    DoubleClick(material, node);
+    TBidEditor *editor = Form().Editor();
+    EXPECT_EQ(editor->currentWidget(), editor->UserPage());
+    TBidContainer *container = editor->UserContainer();
+    ASSERT_TRUE(container->IsActive());
+    EXPECT_TRUE(Trigger("actOleToolbar")); // enabled while the document is active
+    EXPECT_FALSE(container->ToolbarsShown());
+    Trigger("actOleToolbar");
+    container->Application()->Selection().TypeText(QStringLiteral(u"改过的"));
+    Focus(material);
+    ASSERT_TRUE(Trigger("actSaveBox"));
+    EXPECT_EQ(editor->UserRecord(), nullptr);
+
+    ASSERT_TRUE(Restart());
+    material = UserBox(2);
+    node = material->Tree()->Model()->First();
+    ASSERT_TRUE(node);
+    Focus(material);
+    DoubleClick(material, node);
+    container = Form().Editor()->UserContainer();
+    ASSERT_TRUE(container->IsActive());
+    EXPECT_EQ(container->Application()->ActiveDocument()->Content()->Text(), QStringLiteral(u"改过的原来的文字\r"));
+    EXPECT_EQ(RecentUserNodes().Node(0), node);
+}
+
+TEST_F(NodeFileCommands, PicturesOpenOnThePicturePageAndSaveAsTheirOwnFormat)
+{
+    ASSERT_TRUE(Start());
+    Form().show();
+    TBidDataBox *material = UserBox(2);
+    Focus(material);
+    material->Tree()->SetSelected(nullptr);
+    const QString data = qEnvironmentVariable("TENDRIX_TEST_DATA") + QStringLiteral("/container/");
+    prompt.nextFiles({data + QStringLiteral("plan.jpg"), data + QStringLiteral("plan.wmf")});
+    ASSERT_TRUE(Trigger("actHangup"));
+    TBidNode *jpg = material->Tree()->Model()->Top(0);
+    TBidNode *wmf = material->Tree()->Model()->Top(1);
+    ASSERT_TRUE(jpg && wmf);
+    EXPECT_EQ(jpg->FileKind(), fkJpeg);
+    EXPECT_EQ(wmf->FileKind(), fkMetafile);
+
+    TBidEditor *editor = Form().Editor();
+    DoubleClick(material, wmf);
+    EXPECT_EQ(editor->currentWidget(), editor->PicturePage());
+    EXPECT_TRUE(editor->ImageBox()->hasPicture());
+    const QString out = files.path() + QStringLiteral("/saved.wmf");
+    prompt.nextSaveFile(out);
+    ASSERT_TRUE(Trigger("actSaveAsPic"));
+    QFile saved(out), original(data + QStringLiteral("plan.wmf"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), original.readAll());
+    // The picture page's menu holds the one entry.
+    ASSERT_TRUE(Form().PictureMenu());
+    ASSERT_EQ(Form().PictureMenu()->actions().size(), 1);
+    EXPECT_EQ(Form().PictureMenu()->actions().first()->text(), QStringLiteral(u"另存为"));
+
+    DoubleClick(material, jpg);
+    EXPECT_EQ(editor->ImageBox()->fileKind(), fkJpeg);
+    EXPECT_FALSE(editor->ConfirmSaveEditedFile(editor->PictureRecord()));
+}
+
+TEST_F(NodeFileCommands, NewFilesAndNodeInformationThroughTheCommands)
+{
+    ASSERT_TRUE(Start());
+    TBidDataBox *material = UserBox(2);
+    Focus(material);
+    material->Tree()->SetSelected(nullptr);
+    ASSERT_TRUE(Trigger("actNewTitle"));
+    TBidNode *title = material->Tree()->Selected();
+    ASSERT_TRUE(title);
+    ASSERT_TRUE(Trigger("actNewWordFile"));
+    ASSERT_TRUE(Trigger("actNewExcelFile"));
+    ASSERT_EQ(title->ChildCount(), 2);
+    EXPECT_EQ(title->Child(0)->FileKind(), fkWord);
+    EXPECT_EQ(title->Child(1)->FileKind(), fkExcel);
+    EXPECT_EQ(title->Child(1)->Text(), QStringLiteral(u"新的资源文件"));
+
+    // The new spreadsheet opens in the editor.
+    DoubleClick(material, title->Child(1));
+    EXPECT_EQ(Form().Editor()->UserContainer()->DocumentKind(), TBidContainer::Spreadsheet);
+}
