@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFont>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 // Resources of a static library are registered by hand, at global scope.
 static void initAppResourcesOnce()
@@ -32,6 +35,11 @@ TBidApplication::TBidApplication(int &argc, char **argv) : QApplication(argc, ar
     font.setFamilies({QStringLiteral(u"宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC"),
                       QStringLiteral("WenQuanYi Micro Hei")});
     setFont(font);
+    // Qt's own dialogs (file dialogs, standard buttons) in Chinese.
+    auto *qtTexts = new QTranslator(this);
+    if (qtTexts->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(qtTexts);
 }
 
 QString TBidApplication::ErrorText(const QString &message)

@@ -1,0 +1,122 @@
+// Opening a 100-page node document from the library into the editor, as a
+// double-click does: the file row read and inflated into a temporary file,
+// the document loaded into the user page's container, activated and its
+// first screen painted. Two nodes are opened in turn, so every open loads.
+#include "base/BidData.h"
+#include "base/BidGlobals.h"
+#include "base/BidSysInfo.h"
+#include "editing/BidEditor.h"
+#include "library/BidLibGlobals.h"
+#include "library/BidNodeKinds.h"
+#include "library/TBidDataBox.h"
+#include "library/TBidTree.h"
+#include "library/TUserBidLib.h"
+#include "platform/container/BidContainer.h"
+#include "platform/db/Database.h"
+#include "platform/db/InstallationRoot.h"
+#include "platform/word/WordApplication.h"
+#include "platform/word/WordCollections.h"
+#include "platform/word/WordSelection.h"
+#include "platform/word/WordTables.h"
+#include "users/BidUserManage.h"
+#include "users/UserAccounts.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// About 100 pages: headings, 18 paragraphs of Chinese text a page, a table every other page.
+QString NodeDocument(const QString &folder)
+{
+    TWordApplication word;
+    TWordDocumentPtr doc = word.Documents().Add();
+    TWordSelection &sel = word.Selection();
+    for (int page = 0; page < 100; ++page) {
+        if (page % 10 == 0) {
+            sel.TypeText(QStringLiteral(u"第%1章 施工部署").arg(page / 10 + 1));
+            doc->Paragraphs().Last()->SetOutlineLevel(1);
+            sel.TypeParagraph();
+        }
+        for (int i = 0; i < 18; ++i)
+            sel.TypeText(QStringLiteral(u"第%1页第%2段：施工组织设计中关于混凝土浇筑、养护和质量检验的说明文字，"
+                                        u"模板支设与钢筋绑扎应符合规范要求。\r").arg(page).arg(i));
+        if (page % 2 == 0) {
+            doc->Tables().Add(sel.Range(), 3, 4);
+            for (int c = 0; c < 12; ++c) {
+                sel.TypeText(QStringLiteral(u"单元格%1").arg(c));
+                if (c < 11)
+                    sel.MoveRight(Wd::Cell);
+            }
+            sel.EndKey(Wd::Story);
+        }
+    }
+    const QString path = folder + QStringLiteral("/施工组织设计.docx");
+    doc->SaveAs(path);
+    return path;
+}
+
+void OpenNodeFromTheLibrary(benchmark::State &state)
+{
+    QTemporaryDir root;
+    const QString data = root.path() + QStringLiteral("/Data");
+    QDir().mkpath(data);
+    const QString share = qEnvironmentVariable("TENDRIX_SHARE");
+    for (const QString &name : {QStringLiteral("Bid_SysLib"), QStringLiteral("Bid_UserLib")})
+        Db::CreateDatabaseFile(Db::DatabaseFile(data, name), name, share);
+    TWordApplication::SetNormalTemplatePath(share + QStringLiteral("/Template/Normal.dotx"));
+    TBidSysInfo info(root.path());
+    TBidData bidData(info);
+    SetBidSysInfo(&info);
+    SetBidData(&bidData);
+    for (const TUserRow &user : TUserAccounts(bidData).Users()) {
+        if (user.IsSys) {
+            BidUserManage().UserID = user.UserID;
+            BidUserManage().IsSys = true;
+        }
+    }
+    bidData.SelectUserBoxes(BidUserManage().UserID);
+    {
+        TUserBidLib userLib;
+        SetUserBidLib(&userLib);
+        userLib.LoadBoxes();
+        auto *box = qobject_cast<TBidDataBox *>(userLib.FindBox(2));
+        const QString document = NodeDocument(root.path());
+        box->Tree()->SetSelected(nullptr);
+        TBidNode *first = box->AddFileNode(document, fkWord, QString());
+        box->Tree()->SetSelected(nullptr);
+        TBidNode *second = box->AddFileNode(document, fkWord, QString());
+
+        TBidEditor editor;
+        editor.resize(1200, 900);
+        editor.show();
+        QApplication::processEvents();
+        bool which = false;
+        for (auto _ : state) {
+            box->OpenNodeFile(which ? first : second);
+            QApplication::processEvents(); // the first screen is painted
+            which = !which;
+        }
+        state.counters["bytes"] = double(QFileInfo(document).size());
+        SetUserBidLib(nullptr);
+    }
+    SetBidData(nullptr);
+    SetBidSysInfo(nullptr);
+}
+BENCHMARK(OpenNodeFromTheLibrary)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
