@@ -146,7 +146,7 @@ void TBidEditor::Open(TBidNode *node, bool offerSave)
         ShowDocument(node, box, page);
 }
 
-void TBidEditor::ShowDocument(TBidNode *node, TBidDataBox *box, TBidFile *page)
+QString TBidEditor::ExtractForShowing(TBidNode *node, TBidDataBox *box)
 {
     QString path;
     try {
@@ -154,12 +154,18 @@ void TBidEditor::ShowDocument(TBidNode *node, TBidDataBox *box, TBidFile *page)
     } catch (const std::exception &e) {
         ShowMessage(QStringLiteral(u"错误"), node->Text() + QStringLiteral(u"节点的文件无法读出：") + ErrorText(e),
                     TMsgIcon::Error);
-        return;
+        return QString();
     }
-    if (path.isEmpty()) {
+    if (path.isEmpty())
         ShowMessage(QStringLiteral(u"提示"), node->Text() + QStringLiteral(u"节点挂接文件记录丢失"), TMsgIcon::Warning);
+    return path;
+}
+
+void TBidEditor::ShowDocument(TBidNode *node, TBidDataBox *box, TBidFile *page)
+{
+    const QString path = ExtractForShowing(node, box);
+    if (path.isEmpty())
         return;
-    }
     TBidContainer *container = ContainerOf(page);
     setCurrentWidget(page);
     const bool drawing = TBidContainer::KindOf(path) == TBidContainer::Drawing;
@@ -184,18 +190,9 @@ void TBidEditor::ShowDocument(TBidNode *node, TBidDataBox *box, TBidFile *page)
 
 void TBidEditor::ShowPicture(TBidNode *node, TBidDataBox *box)
 {
-    QString path;
-    try {
-        path = box->ExtractNodeFile(node, QString());
-    } catch (const std::exception &e) {
-        ShowMessage(QStringLiteral(u"错误"), node->Text() + QStringLiteral(u"节点的文件无法读出：") + ErrorText(e),
-                    TMsgIcon::Error);
+    const QString path = ExtractForShowing(node, box);
+    if (path.isEmpty())
         return;
-    }
-    if (path.isEmpty()) {
-        ShowMessage(QStringLiteral(u"提示"), node->Text() + QStringLiteral(u"节点挂接文件记录丢失"), TMsgIcon::Warning);
-        return;
-    }
     setCurrentWidget(m_picturePage);
     m_imageBox->clear();
     QString error;
