@@ -1,6 +1,7 @@
 #include "WordEditor.h"
 
 #include "FontNames.h"
+#include "TableNesting.h"
 #include "WordObjects.h"
 #include "WordPageView.h"
 #include "WordViewBuilder.h"
@@ -309,9 +310,7 @@ void TWordEditor::syncToModel()
     if (refreshFromModel())
         return;
     TWordViewSync sync(m_document->model(), *m_formats, m_items);
-    const QSet<const TParagraph *> changed = sync.apply(textDocument());
-    for (const TParagraph *p : changed)
-        m_changed.insert(p);
+    m_changed.unite(sync.apply(textDocument()));
     m_revision = m_document->model().revision();
 }
 
@@ -453,6 +452,7 @@ void TWordEditor::insertTable(int rows, int columns)
 {
     if (!m_document || !m_editable || rows < 1 || columns < 1)
         return;
+    TableNesting::checkRoomForTable(m_view->textCursor());
     const int pos = cursorStoryPosition();
     const std::shared_ptr<TWordTable> table = m_document->Tables().Add(m_document->Range(pos, pos), rows, columns);
     m_changed.insert(table->model());
@@ -469,6 +469,12 @@ void TWordEditor::askInsertTable()
 {
     if (!m_editable)
         return;
+    try {
+        TableNesting::checkRoomForTable(m_view->textCursor());
+    } catch (const TBidError &e) {
+        ShowMessage(QStringLiteral(u"提示"), e.message(), TMsgIcon::Warning);
+        return;
+    }
     QDialog dialog(this);
     dialog.setWindowTitle(QStringLiteral(u"插入表格"));
     auto *form = new QFormLayout(&dialog);
@@ -486,8 +492,13 @@ void TWordEditor::askInsertTable()
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     form->addRow(buttons);
-    if (dialog.exec() == QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    try {
         insertTable(rows->value(), columns->value());
+    } catch (const TBidError &e) {
+        ShowMessage(QStringLiteral(u"提示"), e.message(), TMsgIcon::Warning);
+    }
 }
 
 void TWordEditor::askInsertPicture()

@@ -1,6 +1,9 @@
 #include "WordPageView.h"
 
+#include "TableNesting.h"
 #include "WordFormats.h"
+
+#include "platform/core/Prompt.h"
 
 #include "platform/word/StyleSheet.h"
 
@@ -294,13 +297,42 @@ void TWordPageView::insertFromMimeData(const QMimeData *source)
     const QByteArray token = source->data(QString::fromLatin1(FragmentMime));
     // Within this editor the copy keeps what its characters carry (hidden items, pictures).
     if (!token.isEmpty() && token == clip().token && token.startsWith(QByteArray(QByteArray::number(quintptr(this)) + '-'))) {
-        textCursor().insertFragment(clip().fragment);
-        ensureCursorVisible();
+        pasteFragment(clip().fragment);
         return;
     }
     if (source->hasImage() && !source->hasText()) {
         emit imagePasted(qvariant_cast<QImage>(source->imageData()));
         return;
     }
+    // Rich text from other programs, read as the base class would read it.
+    const QString qtRichText = QStringLiteral("application/x-qrichtext");
+    if (acceptRichText() && source->hasFormat(qtRichText)) {
+        pasteFragment(QTextDocumentFragment::fromHtml(QStringLiteral("<meta name=\"qrichtext\" content=\"1\" />")
+                                                          + QString::fromUtf8(source->data(qtRichText)),
+                                                      document()));
+        return;
+    }
+    if (acceptRichText() && source->hasHtml()) {
+        pasteFragment(QTextDocumentFragment::fromHtml(source->html(), document()));
+        return;
+    }
     QTextEdit::insertFromMimeData(source);
+}
+
+void TWordPageView::pasteFragment(const QTextDocumentFragment &fragment)
+{
+    QTextCursor c = textCursor();
+    c.beginEditBlock();
+    c.removeSelectedText();
+    // Tables pasted into a table may nest no deeper than the view can lay out; deeper ones come in as text.
+    bool flattened = false;
+    const QTextDocumentFragment pasted = TableNesting::limited(fragment, TableNesting::Limit - TableNesting::depthAt(c), &flattened);
+    c.insertFragment(pasted);
+    c.endEditBlock();
+    setTextCursor(c);
+    ensureCursorVisible();
+    if (flattened)
+        ShowMessage(QStringLiteral(u"提示"),
+                    QStringLiteral(u"表格最多可以嵌套%1层，粘贴的内容中更深的表格已转换为文字（单元格之间以制表符分隔）。")
+                        .arg(TableNesting::Limit));
 }

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QMenu;
+class QTextDocumentFragment;
 
 class TWordFormats;
 
@@ -51,6 +52,7 @@ private:
     void applyNextStyle(const QString &styleId);
     void extendScroll();
     void sizeChanged(const QSizeF &size);
+    void pasteFragment(const QTextDocumentFragment &fragment);
 
     TWordFormats *m_formats = nullptr;
     TWordPageGeometry m_page;

@@ -1,5 +1,6 @@
 #include "WordViewBuilder.h"
 
+#include "TableNesting.h"
 #include "WmfRenderer.h"
 #include "WordFormats.h"
 
@@ -163,6 +164,17 @@ void TWordViewBuilder::startBlock(const QTextBlockFormat &format, const QTextCha
     m_cursor.block().setUserData(new TWordBlockData);
 }
 
+void TWordViewBuilder::placeholder(TBlock *block, const QString &text)
+{
+    QTextBlockFormat f;
+    f.setProperty(OpaqueRef, m_items.ref(block));
+    startBlock(f, QTextCharFormat());
+    QTextCharFormat label;
+    label.setObjectType(LabelObject);
+    label.setProperty(LabelText, text);
+    m_cursor.insertText(QString(QChar::ObjectReplacementCharacter), label);
+}
+
 void TWordViewBuilder::blocks(TBlockList &list)
 {
     for (auto &b : list) {
@@ -171,7 +183,10 @@ void TWordViewBuilder::blocks(TBlockList &list)
             paragraph(*b->asParagraph());
             break;
         case TBlock::Table:
-            table(*b->asTable());
+            if (m_tableDepth < TableNesting::Limit)
+                table(*b->asTable());
+            else
+                placeholder(b.get(), QStringLiteral(u"［此处表格嵌套过深，将原样保留］"));
             break;
         case TBlock::Wrapper: {
             TWrapperBlock *w = b->asWrapper();
@@ -188,16 +203,9 @@ void TWordViewBuilder::blocks(TBlockList &list)
             m_freshBlock = true;
             break;
         }
-        case TBlock::Opaque: {
-            QTextBlockFormat f;
-            f.setProperty(OpaqueRef, m_items.ref(b.get()));
-            startBlock(f, QTextCharFormat());
-            QTextCharFormat label;
-            label.setObjectType(LabelObject);
-            label.setProperty(LabelText, QStringLiteral(u"［此处内容无法在编辑器中显示，将原样保留］"));
-            m_cursor.insertText(QString(QChar::ObjectReplacementCharacter), label);
+        case TBlock::Opaque:
+            placeholder(b.get(), QStringLiteral(u"［此处内容无法在编辑器中显示，将原样保留］"));
             break;
-        }
         }
     }
 }
@@ -602,7 +610,9 @@ void TWordViewBuilder::table(TTable &t)
         cell.setFormat(cf);
         m_cursor = cell.firstCursorPosition();
         m_freshBlock = true;
+        ++m_tableDepth;
         blocks(p.cell->blocks);
+        --m_tableDepth;
     }
     m_cursor = table->lastCursorPosition();
     m_cursor.movePosition(QTextCursor::NextBlock);

@@ -44,6 +44,8 @@ private:
     void blocks(TBlockList &list);
     void paragraph(TParagraph &p);
     void table(TTable &t);
+    // A block the view shows as a grey label and the model keeps as it is.
+    void placeholder(TBlock *block, const QString &text);
     void startBlock(const QTextBlockFormat &format, const QTextCharFormat &charFormat);
     void flushHidden();
     void insertObject(const TInline &item, const QTextCharFormat &base);
@@ -62,6 +64,7 @@ private:
     QTextCharFormat m_hiddenFormat;
     std::vector<bool> m_fields;  // open fields: true while in their code
     int m_deleted = 0;           // depth of deletion wrappers
+    int m_tableDepth = 0;        // tables the cursor is in
     bool m_breakNext = false;    // the next block starts a new page
     QHash<const void *, int> m_textEntries;
     QHash<QString, QImage> m_pictures;

@@ -54,7 +54,7 @@ bool TWordViewSync::hasChanges(QTextDocument *view)
     return false;
 }
 
-QSet<const TParagraph *> TWordViewSync::apply(QTextDocument *view)
+QSet<const void *> TWordViewSync::apply(QTextDocument *view)
 {
     if (!hasChanges(view))
         return {};
@@ -116,6 +116,40 @@ void TWordViewSync::harvest(TBlockList &list)
     list.clear();
 }
 
+bool TWordViewSync::asBefore(const TBlockList &list) const
+{
+    const auto it = m_original.find(const_cast<TBlockList *>(&list));
+    if (it == m_original.end() || it->second.size() != list.size())
+        return false;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() != it->second[i])
+            return false;
+    return true;
+}
+
+void TWordViewSync::restoreList(TBlockList &list)
+{
+    const auto it = m_original.find(&list);
+    if (it == m_original.end())
+        return;
+    for (const TBlock *b : it->second)
+        if (std::unique_ptr<TBlock> back = take(b)) {
+            restoreContents(back.get());
+            list.push_back(std::move(back));
+        }
+}
+
+void TWordViewSync::restoreContents(TBlock *block)
+{
+    if (TTable *t = block->asTable()) {
+        for (auto &r : t->rows)
+            for (auto &c : r->cells)
+                restoreList(c->blocks);
+    } else if (TWrapperBlock *w = block->asWrapper()) {
+        restoreList(w->blocks);
+    }
+}
+
 std::unique_ptr<TBlock> TWordViewSync::take(const void *block)
 {
     const auto it = m_pool.find(static_cast<const TBlock *>(block));
@@ -155,6 +189,8 @@ TBlockList TWordViewSync::frameBlocks(QTextFrame::iterator it, TBlock *ownerWrap
                 if (wb->blocks.empty())
                     wb->blocks.push_back(std::make_unique<TParagraph>());
                 BlockList::adopt(wb->blocks, wb, ownerCell);
+                if (!asBefore(wb->blocks))
+                    m_changed.insert(wb);
                 out.push_back(std::move(w));
             } else {
                 if (w)
@@ -182,10 +218,11 @@ TBlockList TWordViewSync::frameBlocks(QTextFrame::iterator it, TBlock *ownerWrap
         const QTextBlockFormat bf = block.blockFormat();
         TWordBlockData *data = static_cast<TWordBlockData *>(block.userData());
 
-        if (auto *opaque = m_items.object<TOpaqueBlock>(bf, OpaqueRef)) {
+        if (auto *opaque = m_items.object<TBlock>(bf, OpaqueRef)) {
             if (!m_used.contains(opaque)) {
                 if (std::unique_ptr<TBlock> o = take(opaque)) {
                     m_used.insert(opaque);
+                    restoreContents(o.get()); // a table shown as a placeholder comes back whole
                     out.push_back(std::move(o));
                 }
             }
@@ -416,18 +453,16 @@ std::unique_ptr<TBlock> TWordViewSync::tableFrom(QTextTable *view, TCell *ownerC
 {
     auto *ref = m_items.object<TTable>(view->format(), TableRef);
     std::unique_ptr<TBlock> kept;
-    if (!ref || m_used.contains(ref) || !(kept = take(ref)) || kept->kind() != TBlock::Table) {
+    // A copy of some of a table's cells carries the table too: it is a table of its own.
+    if (!ref || m_used.contains(ref) || !(kept = take(ref)) || kept->kind() != TBlock::Table
+        || !sameGrid(view, kept->asTable())) {
         if (kept)
             m_pool[kept.get()] = std::move(kept);
         return newTable(view, ownerCell);
     }
     m_used.insert(ref);
     TTable *t = kept->asTable();
-    auto restore = [&](TCell *cell) {
-        for (const TBlock *b : m_original[&cell->blocks])
-            if (std::unique_ptr<TBlock> back = take(b))
-                cell->blocks.push_back(std::move(back));
-    };
+    auto restore = [&](TCell *cell) { restoreList(cell->blocks); };
     for (size_t r = 0; r < t->rows.size(); ++r) {
         int col = std::atoi(t->rows[r]->trPr.child("w:gridBefore").attribute("w:val").value());
         for (auto &c : t->rows[r]->cells) {
@@ -440,10 +475,27 @@ std::unique_ptr<TBlock> TWordViewSync::tableFrom(QTextTable *view, TCell *ownerC
             if (c->blocks.empty() || c->blocks.back()->kind() != TBlock::Paragraph)
                 c->blocks.push_back(std::make_unique<TParagraph>());
             BlockList::adopt(c->blocks, nullptr, c.get());
+            if (!asBefore(c->blocks))
+                m_changed.insert(t); // its cells hold other paragraphs (moved, added or removed)
             col += span;
         }
     }
     return kept;
+}
+
+bool TWordViewSync::sameGrid(QTextTable *view, const TTable *table)
+{
+    // Counted as the view was built: the grid's columns, or more where the rows reach further.
+    int columns = 0;
+    for (pugi::xml_node g = table->tblGrid.child("w:gridCol"); g; g = g.next_sibling("w:gridCol"))
+        ++columns;
+    for (const auto &r : table->rows) {
+        int col = std::atoi(r->trPr.child("w:gridBefore").attribute("w:val").value());
+        for (const auto &c : r->cells)
+            col += std::max(1, c->gridSpan());
+        columns = std::max(columns, col);
+    }
+    return view->rows() == int(table->rows.size()) && view->columns() == std::max(columns, 1);
 }
 
 std::unique_ptr<TTable> TWordViewSync::newTable(QTextTable *view, TCell *ownerCell)

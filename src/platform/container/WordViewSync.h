@@ -27,8 +27,9 @@ public:
 
     // Whether any block was changed by the user since the view was built or last synced.
     static bool hasChanges(QTextDocument *view);
-    // Applies the changes; returns the paragraphs made again or added (empty when nothing changed).
-    QSet<const TParagraph *> apply(QTextDocument *view);
+    // Applies the changes; returns the paragraphs made again or added, and the tables and wrappers
+    // that hold other blocks than before (empty when nothing changed).
+    QSet<const void *> apply(QTextDocument *view);
 
 private:
     using Pool = std::map<const TBlock *, std::unique_ptr<TBlock>>;
@@ -36,8 +37,15 @@ private:
     void harvest(TBlockList &list);
     TBlockList frameBlocks(QTextFrame::iterator it, TBlock *ownerWrapper, TCell *ownerCell);
     std::unique_ptr<TBlock> take(const void *block);
+    // Puts back what harvesting took out of a block kept whole (a table's cells, a wrapper's blocks).
+    void restoreContents(TBlock *block);
+    void restoreList(TBlockList &list);
+    // Whether the list holds the blocks it held before, in the same order.
+    bool asBefore(const TBlockList &list) const;
     std::unique_ptr<TBlock> tableFrom(QTextTable *table, TCell *ownerCell);
     std::unique_ptr<TTable> newTable(QTextTable *table, TCell *ownerCell);
+    // Whether the view's table has the rows and columns the view was built with for the model's table.
+    static bool sameGrid(QTextTable *view, const TTable *table);
     void regenerate(TParagraph *para, const std::vector<QTextBlock> &blocks, pugi::xml_node pPr);
     pugi::xml_node paragraphProperties(pugi::xml_node pPr, const QTextBlock &block);
     pugi::xml_node runProperties(pugi::xml_node baseRPr, pugi::xml_node pPr, const QTextCharFormat &format);
@@ -49,7 +57,7 @@ private:
     Pool m_pool;
     std::map<TBlockList *, std::vector<const TBlock *>> m_original; // list → its blocks before
     QSet<const void *> m_used;
-    QSet<const TParagraph *> m_changed;
+    QSet<const void *> m_changed;
     std::map<const TParagraph *, TParagraph *> m_lastSplit; // paragraph → the last block split from it
     QHash<QByteArray, pugi::xml_node> m_runCache;
     QSet<int> m_emitted; // hidden items already placed

@@ -24,7 +24,7 @@ enum Property {
     // Model objects are named by numbers (TWordViewItems::ref): formats are found by their
     // hash, and only numbers and texts hash well.
     ParaRef = QTextFormat::UserProperty + 1,   // block: the TParagraph
-    OpaqueRef,                                 // block: a TOpaqueBlock shown as a placeholder
+    OpaqueRef,                                 // block: a TOpaqueBlock (or a table nested too deep) shown as a placeholder
     ItemRef,                                   // character: index into TWordViewItems
     TableRef,                                  // table: the TTable
     FrameRef,                                  // frame: the TWrapperBlock

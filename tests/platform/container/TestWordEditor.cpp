@@ -6,15 +6,22 @@
 
 #include "platform/container/BidContainer.h"
 #include "platform/container/DocxSplice.h"
+#include "platform/container/TableNesting.h"
 #include "platform/container/WordEditor.h"
 #include "platform/container/WordPageView.h"
 #include "platform/container/WordViewTypes.h"
+#include "platform/core/BidError.h"
+#include "platform/word/DocxChecker.h"
 #include "platform/word/WordApplication.h"
 #include "platform/word/WordCollections.h"
 #include "platform/word/WordTables.h"
 #include "platform/word/WordSelection.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolBar>
@@ -373,4 +380,306 @@ TEST(WordEditorEditing, UndoReturnsTheTextAndTheFileFollows)
     c.SaveAsDocument(out);
     EXPECT_EQ(runPython(out, QStringLiteral("import docx\nprint('|'.join(p.text for p in docx.Document(sys.argv[1]).paragraphs))")),
               QStringLiteral(u"原文\n"));
+}
+
+// The block starting with `text` that lies in the most tables, and how many.
+std::pair<QTextBlock, int> deepestBlock(QTextDocument *doc, const QString &text)
+{
+    std::pair<QTextBlock, int> found{QTextBlock(), -1};
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const int depth = TableNesting::depthAt(QTextCursor(b));
+        if (b.text().startsWith(text) && depth > found.second)
+            found = {b, depth};
+    }
+    return found;
+}
+
+TEST_F(WordEditorTest, ATablePastedIntoItsOwnCellsAgainAndAgainStaysEditable)
+{
+    // Each paste puts the whole table, with all it holds, into its innermost first cell, so the nesting
+    // doubles; laying that out takes twice as long for every level. Tables deeper than the view can
+    // lay out come in as text, and Enter in the innermost cell still answers.
+    TWordEditor *editor = container.WordEditor();
+    QTextEdit *view = editor->view();
+    QTextDocument *doc = editor->textDocument();
+    for (int round = 0; round < 5; ++round) {
+        QTextTable *outer = QTextCursor(deepestBlock(doc, QStringLiteral(u"格00")).first).currentTable();
+        ASSERT_NE(outer, nullptr);
+        while (auto *up = qobject_cast<QTextTable *>(outer->parentFrame()))
+            outer = up;
+        QTextCursor whole(doc);
+        whole.setPosition(outer->firstPosition() - 1);
+        whole.setPosition(outer->lastPosition() + 1, QTextCursor::KeepAnchor);
+        view->setTextCursor(whole);
+        view->copy();
+        view->setTextCursor(QTextCursor(deepestBlock(doc, QStringLiteral(u"格00")).first));
+        view->paste();
+        ASSERT_LE(TableNesting::deepest(doc), TableNesting::Limit) << round;
+    }
+    EXPECT_EQ(TableNesting::deepest(doc), TableNesting::Limit);
+    // The rows of the tables that would have lain deeper, as text.
+    EXPECT_TRUE(doc->toPlainText().contains(QStringLiteral(u"格00\t格01\t格02\n格10\t格11\t格12"))) << doc->toPlainText().toStdString();
+    EXPECT_TRUE(prompt.lastText().contains(u"表格最多可以嵌套5层")) << prompt.lastText().toStdString();
+    // A table inserted there is refused with a message, and nothing changes.
+    const auto [innermost, depth] = deepestBlock(doc, QStringLiteral(u"格"));
+    ASSERT_EQ(depth, TableNesting::Limit);
+    QTextCursor end(innermost);
+    end.movePosition(QTextCursor::EndOfBlock);
+    view->setTextCursor(end);
+    const QString before = doc->toPlainText();
+    EXPECT_THROW(editor->insertTable(2, 2), TBidError);
+    EXPECT_EQ(doc->toPlainText(), before);
+    QTest::keyClick(view, Qt::Key_Return);
+    typeText(view, QStringLiteral(u"最里层"));
+    EXPECT_EQ(deepestBlock(doc, QStringLiteral(u"最里层")).second, TableNesting::Limit);
+    grab(&container, QStringLiteral("word-editor-pasted-tables.png"));
+
+    const QString out = tempDir() + QStringLiteral("/nested.docx");
+    container.SaveAsDocument(out);
+    EXPECT_EQ(DocxChecker::check(readFile(out)), QStringList());
+    EXPECT_EQ(runPython(out, QStringLiteral(R"(
+import docx
+def depth(tables):
+    return max([1 + max([depth(c.tables) for r in t.rows for c in r.cells] + [0]) for t in tables] + [0])
+def texts(tables):
+    return [p.text for t in tables for r in t.rows for c in r.cells for p in c.paragraphs] + \
+           [x for t in tables for r in t.rows for c in r.cells for x in texts(c.tables)]
+d = docx.Document(sys.argv[1])
+print(depth(d.tables), '最里层' in texts(d.tables))
+)")).toStdString(), "5 True\n");
+    TBidContainer again;
+    again.LoadFile(out);
+    EXPECT_EQ(again.WordEditor()->textDocument()->toPlainText(), doc->toPlainText());
+}
+
+TEST_F(WordEditorTest, NestedTablesFromAWebPageComeInAsDeepAsTheViewLaysOut)
+{
+    // A page laid out with tables seven deep, pasted from a browser into the table's cell.
+    QString html = QStringLiteral(u"<p>页面</p>");
+    for (int level = 1; level <= 7; ++level)
+        html += QStringLiteral(u"<table border=1><tr><td>甲%1</td><td>").arg(level);
+    for (int level = 7; level >= 1; --level)
+        html += QStringLiteral(u"</td><td>乙%1</td></tr></table>").arg(level);
+    auto *mime = new QMimeData;
+    mime->setHtml(html);
+    QGuiApplication::clipboard()->setMimeData(mime);
+    container.WordEditor()->view()->setTextCursor(cursorAfter(container, QStringLiteral(u"格11")));
+    container.WordEditor()->view()->paste();
+    QTextDocument *doc = container.WordEditor()->textDocument();
+    EXPECT_EQ(TableNesting::deepest(doc), TableNesting::Limit);
+    // Pasted one table deep: four of its tables stay tables, the rest are rows of text.
+    EXPECT_TRUE(doc->toPlainText().contains(QStringLiteral(u"甲5\t甲6\t甲7\t\t乙7\t乙6\t乙5"))) << doc->toPlainText().toStdString();
+    EXPECT_TRUE(prompt.lastText().contains(u"已转换为文字")) << prompt.lastText().toStdString();
+    const QString out = tempDir() + QStringLiteral("/web.docx");
+    container.SaveAsDocument(out);
+    EXPECT_EQ(DocxChecker::check(readFile(out)), QStringList());
+    TBidContainer again;
+    again.LoadFile(out);
+    EXPECT_EQ(again.WordEditor()->textDocument()->toPlainText().toStdString(), doc->toPlainText().toStdString());
+}
+
+TEST_F(WordEditorTest, TablesNestedDeeperThanTheViewLaysOutAreKeptAsTheyAre)
+{
+    // A document made elsewhere with tables eight deep: the deepest are shown as a placeholder,
+    // and an edit beside them leaves them in the file as they were.
+    const QString deep = tempDir() + QStringLiteral("/deep.docx");
+    runPython(deep, QStringLiteral(R"(
+import docx
+d = docx.Document()
+d.add_paragraph('表格之前')
+cell = None
+for level in range(1, 9):
+    t = (d if cell is None else cell).add_table(rows=1, cols=2)
+    t.style = 'Table Grid'
+    t.cell(0, 1).text = '第%d层' % level
+    cell = t.cell(0, 0)
+    cell.text = '层%d' % level
+d.add_paragraph('表格之后')
+d.save(sys.argv[1])
+)"));
+    TBidContainer c;
+    c.LoadFile(deep);
+    c.ActivateDocument();
+    QTextDocument *doc = c.WordEditor()->textDocument();
+    EXPECT_EQ(TableNesting::deepest(doc), TableNesting::Limit);
+    const QString shown = doc->toPlainText();
+    EXPECT_TRUE(shown.contains(u"第5层"));
+    EXPECT_FALSE(shown.contains(u"第6层"));
+    QTextCursor cur = cursorAfter(c, QStringLiteral(u"层5"));
+    cur.insertText(QStringLiteral(u"改"));
+    cursorAfter(c, QStringLiteral(u"表格之后")).insertText(QStringLiteral(u"。"));
+    const QString out = tempDir() + QStringLiteral("/deep-edited.docx");
+    c.SaveAsDocument(out);
+    EXPECT_EQ(DocxChecker::check(readFile(out)), QStringList());
+    EXPECT_EQ(runPython(out, QStringLiteral(R"(
+import docx
+d = docx.Document(sys.argv[1])
+t, out = d.tables, []
+while t:
+    out.append(t[0].cell(0, 0).paragraphs[0].text + '/' + t[0].cell(0, 1).text)
+    t = t[0].cell(0, 0).tables
+print(' '.join(out), d.paragraphs[-1].text)
+)")).toStdString(), "层1/第1层 层2/第2层 层3/第3层 层4/第4层 层5改/第5层 层6/第6层 层7/第7层 层8/第8层 表格之后。\n");
+}
+
+TEST_F(WordEditorTest, ATableInACellTheViewMergedAwayIsKeptWhole)
+{
+    // A vertically merged cell whose continuation (which the view does not show) holds a table.
+    const QString merged = tempDir() + QStringLiteral("/merged.docx");
+    runPython(merged, QStringLiteral(R"(
+import docx, copy
+d = docx.Document()
+t = d.add_table(rows=2, cols=2)
+t.style = 'Table Grid'
+t.cell(0, 1).text = '右上'
+t.cell(1, 1).text = '右下'
+top, below = t.cell(0, 0), t.cell(1, 0)
+top.text = '合并'
+inner = below.add_table(rows=1, cols=2)
+inner.cell(0, 0).text = '藏甲'
+inner.cell(0, 1).text = '藏乙'
+for c, val in ((top, 'restart'), (below, None)):
+    vm = c._tc.get_or_add_tcPr().makeelement(docx.oxml.ns.qn('w:vMerge'), {})
+    if val:
+        vm.set(docx.oxml.ns.qn('w:val'), val)
+    c._tc.get_or_add_tcPr().append(vm)
+d.save(sys.argv[1])
+)"));
+    TBidContainer c;
+    c.LoadFile(merged);
+    c.ActivateDocument();
+    EXPECT_FALSE(c.WordEditor()->textDocument()->toPlainText().contains(u"藏甲"));
+    cursorAfter(c, QStringLiteral(u"右上")).insertText(QStringLiteral(u"改"));
+    const QString out = tempDir() + QStringLiteral("/merged-edited.docx");
+    c.SaveAsDocument(out);
+    EXPECT_EQ(DocxChecker::check(readFile(out)), QStringList());
+    EXPECT_EQ(runPython(out, QStringLiteral(R"(
+import docx
+d = docx.Document(sys.argv[1])
+print(d.tables[0].rows[0].cells[1].text, [t.text for t in d.element.body.xpath('.//w:tbl//w:tbl//w:t')])
+)")).toStdString(), "右上改 ['藏甲', '藏乙']\n");
+}
+
+TEST_F(WordEditorTest, SomeCellsOfATableCopiedElsewhereAreATableOfTheirOwn)
+{
+    // Two cells of the first row, pasted above the table: the file has them as a table of one row
+    // and two columns, and the table they came from as it was.
+    QTextEdit *view = container.WordEditor()->view();
+    QTextCursor cells = cursorAfter(container, QStringLiteral(u"格00"));
+    cells.movePosition(QTextCursor::StartOfBlock);
+    cells.setPosition(cursorAfter(container, QStringLiteral(u"格01")).position(), QTextCursor::KeepAnchor);
+    view->setTextCursor(cells);
+    view->copy();
+    cursorAfter(container, QStringLiteral(u"1.1 编制依据"));
+    view->paste();
+    const QString out = tempDir() + QStringLiteral("/cells.docx");
+    container.SaveAsDocument(out);
+    const QString read = runPython(out, QString::fromUtf8(ReadAll));
+    EXPECT_TRUE(read.contains(u"table [['格00', '格01']]\ntable [['格00', '格01', '格02'], ['格10', '格11', '格12']]")) << read.toStdString();
+    TBidContainer again;
+    again.LoadFile(out);
+    EXPECT_EQ(again.WordEditor()->textDocument()->toPlainText().toStdString(),
+              container.WordEditor()->textDocument()->toPlainText().toStdString());
+}
+
+TEST_F(WordEditorTest, ATableWhoseCellsTookOtherParagraphsIsWrittenAgain)
+{
+    // A copy of the table pasted above it takes over the table the file had, the edited one gets a
+    // table of its own; once the paste is undone the file's table holds the edited one's paragraphs
+    // and must be written from them, not kept from the file.
+    QTextEdit *view = container.WordEditor()->view();
+    QTextDocument *doc = view->document();
+    QTextTable *table = cursorAfter(container, QStringLiteral(u"格11")).currentTable();
+    ASSERT_NE(table, nullptr);
+    QTextCursor whole(doc);
+    whole.setPosition(table->firstPosition() - 1);
+    whole.setPosition(table->lastPosition() + 1, QTextCursor::KeepAnchor);
+    view->setTextCursor(whole);
+    view->copy();
+    cursorAfter(container, QStringLiteral(u"格11")).insertText(QStringLiteral(u"改"));
+    QTextCursor above = cursorAfter(container, QStringLiteral(u"居中的一段文字"));
+    above.movePosition(QTextCursor::StartOfBlock);
+    view->setTextCursor(above);
+    view->paste();
+    const QString pasted = tempDir() + QStringLiteral("/pasted.docx");
+    container.SaveAsDocument(pasted);
+    EXPECT_TRUE(runPython(pasted, QString::fromUtf8(ReadAll)).contains(u"['格10', '格11', '格12']]\ntable [['格00', '格01', '格02'], ['格10', '格11改', '格12']]"));
+    view->undo();
+    const QString out = tempDir() + QStringLiteral("/undone.docx");
+    container.SaveAsDocument(out);
+    const QString read = runPython(out, QString::fromUtf8(ReadAll));
+    EXPECT_TRUE(read.contains(u"pictures 1") && read.contains(u"table [['格00', '格01', '格02'], ['格10', '格11改', '格12']]\npictures"))
+        << read.toStdString();
+}
+
+TEST_F(WordEditorTest, RandomEditsAlwaysGiveASoundDocument)
+{
+    // Typing, deleting across paragraphs and tables, Enter, copy and paste, undo, in a fixed random order:
+    // every save is a document the checker and an outside reader accept.
+    QRandomGenerator random(quint32(20240601 + qEnvironmentVariableIntValue("EDIT_SEED")));
+    QTextEdit *view = container.WordEditor()->view();
+    QTextDocument *doc = container.WordEditor()->textDocument();
+    for (int round = 0; round < qEnvironmentVariableIntValue("EDIT_ROUNDS") + 6; ++round) {
+        for (int step = 0; step < 25; ++step) {
+            QTextCursor c(doc);
+            c.setPosition(int(random.bounded(quint32(std::max(1, doc->characterCount() - 1)))));
+            view->setTextCursor(c);
+            switch (random.bounded(7)) {
+            case 6: {
+                // Copy a stretch (tables and pictures too) and paste it elsewhere.
+                c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor, int(random.bounded(120)));
+                view->setTextCursor(c);
+                view->copy();
+                QTextCursor to(doc);
+                to.setPosition(int(random.bounded(quint32(std::max(1, doc->characterCount() - 1)))));
+                view->setTextCursor(to);
+                view->paste();
+                break;
+            }
+            case 0:
+                typeText(view, QStringLiteral(u"插入"));
+                break;
+            case 1:
+                c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor, int(random.bounded(40)));
+                view->setTextCursor(c);
+                QTest::keyClick(view, Qt::Key_Delete);
+                break;
+            case 2:
+                QTest::keyClick(view, Qt::Key_Return);
+                break;
+            case 3:
+                QTest::keyClick(view, Qt::Key_Backspace);
+                break;
+            case 4:
+                view->undo();
+                break;
+            default: {
+                QTextCharFormat f;
+                f.setFontWeight(random.bounded(2) ? QFont::Bold : QFont::Normal);
+                c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor, int(random.bounded(10)));
+                c.mergeCharFormat(f);
+                break;
+            }
+            }
+        }
+        // Pastes into cells never nest tables deeper than the view lays out in good time.
+        EXPECT_LE(TableNesting::deepest(doc), TableNesting::Limit) << round;
+        const QString out = tempDir() + QStringLiteral("/random-%1.docx").arg(round);
+        container.SaveAsDocument(out);
+        const QStringList problems = DocxChecker::check(readFile(out));
+        EXPECT_TRUE(problems.isEmpty()) << round << ": " << problems.join(u'\n').toStdString();
+        const QString text = runPython(out, QStringLiteral("import docx\nprint(len(docx.Document(sys.argv[1]).paragraphs))"));
+        EXPECT_FALSE(text.trimmed().isEmpty());
+        // What the view shows is what the file holds.
+        TBidContainer again;
+        again.LoadFile(out);
+        EXPECT_EQ(again.WordEditor()->textDocument()->toPlainText().toStdString(), doc->toPlainText().toStdString()) << round;
+        if (again.WordEditor()->textDocument()->toPlainText() != doc->toPlainText() && qEnvironmentVariableIsSet("EDIT_DUMP")) {
+            writeFile(QStringLiteral("/tmp/view.txt"), doc->toPlainText().toUtf8());
+            writeFile(QStringLiteral("/tmp/file.txt"), again.WordEditor()->textDocument()->toPlainText().toUtf8());
+            writeFile(QStringLiteral("/tmp/view.html"), doc->toHtml().toUtf8());
+            QFile::copy(out, QStringLiteral("/tmp/bad.docx"));
+            return;
+        }
+    }
 }
