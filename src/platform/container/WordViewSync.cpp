@@ -515,7 +515,15 @@ std::unique_ptr<TTable> TWordViewSync::newTable(QTextTable *view, TCell *ownerCe
         b.append_attribute("w:color") = "auto";
     }
     const int columns = std::max(1, view->columns());
-    const int colWidth = 8306 / columns;
+    // A table in a cell fits the cell, less the cell's margins; one in the body the text's width.
+    int total = 8306;
+    if (ownerCell) {
+        const pugi::xml_node tcW = ownerCell->tcPr.child("w:tcW");
+        const int cellWidth = std::atoi(tcW.attribute("w:w").value());
+        if (!std::strcmp(tcW.attribute("w:type").value(), "dxa") && cellWidth > 0)
+            total = std::max(cellWidth - 216, std::min(cellWidth, 120 * columns));
+    }
+    const int colWidth = total / columns;
     t->tblGrid = store.create("w:tblGrid");
     for (int c = 0; c < columns; ++c)
         t->tblGrid.append_child("w:gridCol").append_attribute("w:w") = colWidth;
@@ -548,6 +556,5 @@ std::unique_ptr<TTable> TWordViewSync::newTable(QTextTable *view, TCell *ownerCe
         }
         t->rows.push_back(std::move(row));
     }
-    (void)ownerCell;
     return t;
 }

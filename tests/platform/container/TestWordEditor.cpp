@@ -473,6 +473,16 @@ TEST_F(WordEditorTest, NestedTablesFromAWebPageComeInAsDeepAsTheViewLaysOut)
     const QString out = tempDir() + QStringLiteral("/web.docx");
     container.SaveAsDocument(out);
     EXPECT_EQ(DocxChecker::check(readFile(out)), QStringList());
+    // Each table in a cell is no wider than the cell.
+    EXPECT_EQ(runPython(out, QStringLiteral(R"(
+import docx
+from docx.oxml.ns import qn
+body = docx.Document(sys.argv[1]).element.body
+inner = body.xpath('.//w:tc//w:tbl')
+widths = [(sum(int(g.get(qn('w:w'))) for g in t.xpath('./w:tblGrid/w:gridCol')),
+           int(t.xpath('ancestor::w:tc[1]/w:tcPr/w:tcW')[0].get(qn('w:w')))) for t in inner]
+print(len(inner), all(w <= cell for w, cell in widths))
+)")).toStdString(), "4 True\n");
     TBidContainer again;
     again.LoadFile(out);
     EXPECT_EQ(again.WordEditor()->textDocument()->toPlainText().toStdString(), doc->toPlainText().toStdString());
