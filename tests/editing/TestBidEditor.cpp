@@ -332,3 +332,24 @@ TEST_F(EditorTest, ADocumentWhoseRowIsGoneStaysOnItsPage)
     EXPECT_EQ(editor->UserRecord()->NodeID, a->NodeID());
     EXPECT_TRUE(editor->UserContainer()->Application()->ActiveDocument()->Content()->Text().startsWith(u"一甲"));
 }
+
+TEST_F(EditorTest, WhatAnOutsideProgramSavesGoesBackLikeAnEdit)
+{
+    TBidNode *a = Attach(material, MakeDocument(QStringLiteral("a.docx"), QStringLiteral(u"甲")));
+    TBidNode *b = Attach(material, MakeDocument(QStringLiteral("b.docx"), QStringLiteral(u"乙")));
+    material->OpenNodeFile(a);
+    TBidContainer *container = editor->UserContainer();
+    // An outside program that starts and does nothing else; it "saves" below.
+    QString error;
+    ASSERT_TRUE(container->OpenInExternalProgram({QStringLiteral("true"), QStringLiteral("/bin/true"), {}}, &error))
+        << error.toStdString();
+    const QString edited = container->ExternalEditor()->path();
+    ASSERT_FALSE(edited.isEmpty());
+    QFile::remove(edited);
+    ASSERT_TRUE(QFile::copy(MakeDocument(QStringLiteral("outside.docx"), QStringLiteral(u"外部程序改过的甲")), edited));
+    container->ExternalEditor()->checkNow();
+    EXPECT_TRUE(container->IsDocumentModified());
+
+    material->OpenNodeFile(b);
+    EXPECT_EQ(StoredText(1, a->NodeID()), QStringLiteral(u"外部程序改过的甲\r"));
+}
