@@ -13,6 +13,8 @@
 #include "platform/word/WordSelection.h"
 
 #include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 namespace {
@@ -145,4 +147,37 @@ TEST_F(NodeFileCommands, NewFilesAndNodeInformationThroughTheCommands)
     // The new spreadsheet opens in the editor.
     DoubleClick(material, title->Child(1));
     EXPECT_EQ(Form().Editor()->UserContainer()->DocumentKind(), TBidContainer::Spreadsheet);
+}
+
+TEST_F(NodeFileCommands, ALegacyDocumentIsShownThroughLibreOffice)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    // A legacy binary document, made by LibreOffice from one of ours.
+    const QString source = MakeDocument(files.path(), QStringLiteral("old.docx"), QStringLiteral(u"旧版文档的文字"));
+    QProcess soffice;
+    soffice.start(QStringLiteral("soffice"), {QStringLiteral("-env:UserInstallation=file://") + files.path() + QStringLiteral("/profile"),
+                                              QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                                              QStringLiteral("--convert-to"), QStringLiteral("doc"),
+                                              QStringLiteral("--outdir"), files.path(), source});
+    ASSERT_TRUE(soffice.waitForFinished(120000));
+    const QString legacy = files.path() + QStringLiteral("/old.doc");
+    ASSERT_TRUE(QFile::exists(legacy));
+
+    ASSERT_TRUE(Start());
+    Form().show();
+    TBidDataBox *material = UserBox(2);
+    Focus(material);
+    material->Tree()->SetSelected(nullptr);
+    prompt.nextFiles({legacy});
+    ASSERT_TRUE(Trigger("actHangup"));
+    TBidNode *node = material->Tree()->Model()->First();
+    ASSERT_TRUE(node);
+    // Stored as it is, written out as what it is.
+    const QString out = material->ExtractNodeFile(node, QString());
+    EXPECT_TRUE(out.endsWith(QStringLiteral(".doc")));
+    DoubleClick(material, node);
+    TBidContainer *container = Form().Editor()->UserContainer();
+    ASSERT_TRUE(container->IsActive()) << prompt.texts().join(u'\n').toStdString();
+    EXPECT_TRUE(container->Application()->ActiveDocument()->Content()->Text().contains(QStringLiteral(u"旧版文档的文字")));
 }
