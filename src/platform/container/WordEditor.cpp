@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QPrinter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -228,7 +229,7 @@ void TWordEditor::clearDocument()
     clearChanges();
     m_building = true;
     auto *empty = new QTextDocument(m_view);
-    m_view->setDocument(empty);
+    m_view->showDocument(empty);
     m_building = false;
 }
 
@@ -253,9 +254,12 @@ void TWordEditor::rebuild()
     TWordObjects::install(doc);
     doc->setUndoRedoEnabled(true);
     doc->setModified(false);
-    m_view->setDocument(doc);
+    m_view->showDocument(doc);
     m_view->setTextCursor(QTextCursor(doc)); // typing takes the format of the text at the cursor
     m_view->setPage(TWordPageGeometry::of(m_document->model().main().finalSectPr));
+    // Shown from the top of the first page: setting the cursor scrolled a view that may not be laid out yet.
+    m_view->verticalScrollBar()->setValue(0);
+    m_view->horizontalScrollBar()->setValue(0);
     m_view->setReadOnly(!m_editable);
     connect(doc, &QTextDocument::contentsChange, this, &TWordEditor::markDirty);
     m_revision = m_document->model().revision();

@@ -59,9 +59,25 @@ TWordPageView::TWordPageView(QWidget *parent) : QTextEdit(parent)
     viewport()->setAutoFillBackground(true);
     viewport()->setBackgroundRole(QPalette::Base);
     setLineWrapMode(QTextEdit::FixedPixelWidth);
+    // The vertical scroll bar is always there, as in any word processor: the room beside the page
+    // does not change with it, and a scroll range that ends with the last page, not with its
+    // text, never makes it come and go (which resized the view again and again).
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The base class sets the range to where the text ends whenever it lays the document out.
+    connect(verticalScrollBar(), &QAbstractSlider::rangeChanged, this, &TWordPageView::extendScroll);
     setAcceptRichText(true);
     setTabChangesFocus(false);
     setCursorWidth(2);
+}
+
+void TWordPageView::showDocument(QTextDocument *document)
+{
+    // The size the layout reports is followed from before its first layout on: it reports a size
+    // only when it changes, so a document laid out once at its final size reports nothing later.
+    m_docHeight = 0;
+    connect(document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &TWordPageView::sizeChanged, Qt::UniqueConnection);
+    setDocument(document);
 }
 
 void TWordPageView::setPage(const TWordPageGeometry &page)
@@ -75,10 +91,9 @@ void TWordPageView::applyPage()
     setLineWrapColumnOrWidth(int(m_page.width));
     QTextDocument *doc = document();
     // Paged: lines that do not fit go to the next page, each page keeps its margins.
-    doc->setPageSize(QSizeF(m_page.width, m_page.height));
-    m_docHeight = 0;
     connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, &TWordPageView::sizeChanged,
             Qt::UniqueConnection);
+    doc->setPageSize(QSizeF(m_page.width, m_page.height));
     QResizeEvent e(size(), size());
     resizeEvent(&e);
 }
@@ -90,16 +105,23 @@ void TWordPageView::sizeChanged(const QSizeF &size)
     extendScroll();
 }
 
+double TWordPageView::pagesEnd(double height) const
+{
+    const double pageHeight = m_page.height;
+    if (pageHeight <= 0)
+        return height;
+    // A line a hair past a page's end does not start another page.
+    const double pages = std::max(1.0, std::ceil(height / pageHeight - 0.001));
+    return pages * pageHeight;
+}
+
 void TWordPageView::extendScroll()
 {
     // The scroll range reaches the end of the last page, not only of its text.
-    const double pageHeight = m_page.height;
-    if (pageHeight <= 0)
+    if (m_page.height <= 0)
         return;
-    const double docHeight = m_docHeight;
-    const double pagesEnd = std::ceil(std::max(1.0, docHeight) / pageHeight - 0.001) * pageHeight + PageGap;
     QScrollBar *bar = verticalScrollBar();
-    const int wanted = int(pagesEnd) - viewport()->height();
+    const int wanted = int(pagesEnd(m_docHeight) + PageGap) - viewport()->height();
     if (wanted > bar->maximum())
         bar->setRange(0, wanted);
 }
@@ -107,7 +129,8 @@ void TWordPageView::extendScroll()
 void TWordPageView::resizeEvent(QResizeEvent *event)
 {
     QTextEdit::resizeEvent(event);
-    const int scroll = verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0;
+    // The scroll bar's room whether it is shown yet or not.
+    const int scroll = verticalScrollBar()->sizeHint().width();
     // A little wider than the page: the cursor at a line's end needs its room.
     const int free = width() - scroll - int(m_page.width) - 4;
     const int side = std::max(0, free / 2);
@@ -140,10 +163,10 @@ void TWordPageView::paintEvent(QPaintEvent *event)
             p.fillRect(QRectF(visible.left(), y - PageGap / 2, visible.width(), PageGap), Desk);
         }
     }
-    // The last page is white to its end.
-    const double pagesEnd = pageHeight > 0 ? std::ceil(std::max(1.0, docHeight) / pageHeight - 0.001) * pageHeight : docHeight;
-    if (pagesEnd < visible.bottom())
-        p.fillRect(QRectF(visible.left(), pagesEnd, visible.width(), visible.bottom() - pagesEnd + 1), Desk);
+    // The last page is white to its end, and below it is the desk.
+    const double end = pagesEnd(docHeight);
+    if (end < visible.bottom())
+        p.fillRect(QRectF(visible.left(), end, visible.width(), visible.bottom() - end + 1), Desk);
 }
 
 void TWordPageView::paintOverlay(QPainter *p, QTextDocument *document, const QRectF &clip, bool screen)

@@ -24,6 +24,8 @@ public:
     explicit TWordPageView(QWidget *parent = nullptr);
 
     void setFormats(TWordFormats *formats) { m_formats = formats; }
+    // Shows `document` (in place of QTextEdit::setDocument, which would miss the first sizes its layout reports).
+    void showDocument(QTextDocument *document);
     void setPage(const TWordPageGeometry &page);
     const TWordPageGeometry &page() const { return m_page; }
     // Applies the page to the document again (after the document was replaced).
@@ -52,6 +54,8 @@ private:
     void applyNextStyle(const QString &styleId);
     void extendScroll();
     void sizeChanged(const QSizeF &size);
+    // Where the last page ends for a document laid out `height` high: one page at least.
+    double pagesEnd(double height) const;
     void pasteFragment(const QTextDocumentFragment &fragment);
 
     TWordFormats *m_formats = nullptr;
