@@ -181,7 +181,7 @@ void TBidEditor::ShowDocument(TBidNode *node, TBidDataBox *box, TBidFile *page)
                     TMsgIcon::Error);
         return;
     }
-    container->SetCaption(node->Text());
+    container->SetDocumentName(node->Text());
     RecordOf(page) = std::make_unique<TEditingFile>(node, box, page, path);
     // The container holds its own copy; a drawing stays linked to this file.
     if (!drawing)

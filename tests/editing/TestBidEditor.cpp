@@ -15,6 +15,7 @@
 #include "platform/word/WordSelection.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTest>
 #include <QTextEdit>
@@ -345,6 +346,7 @@ TEST_F(EditorTest, WhatAnOutsideProgramSavesGoesBackLikeAnEdit)
         << error.toStdString();
     const QString edited = container->ExternalEditor()->path();
     ASSERT_FALSE(edited.isEmpty());
+    EXPECT_EQ(QFileInfo(edited).fileName(), a->Text() + QStringLiteral(".docx")); // what the program shows
     QFile::remove(edited);
     ASSERT_TRUE(QFile::copy(MakeDocument(QStringLiteral("outside.docx"), QStringLiteral(u"外部程序改过的甲")), edited));
     container->ExternalEditor()->checkNow();

@@ -23,6 +23,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QMenu>
 #include <QPageLayout>
@@ -187,6 +188,7 @@ void TBidContainer::Clear()
     m_original.clear();
     m_path.clear();
     m_workFile.clear();
+    m_documentName.clear();
     m_legacyNote = false;
     m_externalChanged = false;
     m_state = Empty;
@@ -628,7 +630,11 @@ bool TBidContainer::OpenInExternalProgram(const TExternalProgram &program, QStri
         if (!m_legacyNote && (m_kind == WordDocument || m_kind == Spreadsheet)) {
             if (!m_work || !m_work->isValid())
                 m_work = std::make_unique<QTemporaryDir>();
-            const QString base = QFileInfo(m_path).completeBaseName().isEmpty() ? QStringLiteral(u"文档") : QFileInfo(m_path).completeBaseName();
+            // The outside program shows the file's name: the document's own name when it has one.
+            QString base = m_documentName.isEmpty() ? QFileInfo(m_path).completeBaseName() : m_documentName;
+            base.replace(QRegularExpression(QStringLiteral(R"([\\/:*?"<>|\x00-\x1f])")), QStringLiteral("_"));
+            if (base.trimmed().isEmpty() || base.startsWith(u'.'))
+                base = QStringLiteral(u"文档");
             file = m_work->filePath(base + (m_kind == WordDocument ? QStringLiteral(".docx") : QStringLiteral(".xlsx")));
             CommonProc::WriteFileAtomically(file, m_kind == WordDocument ? wordBytes(false) : m_workbook->saveBytes(false));
             m_workFile = file;

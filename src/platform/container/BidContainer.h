@@ -84,6 +84,10 @@ public:
     QString FilePath() const { return m_path; }
     QString Caption() const { return m_caption; }
     void SetCaption(const QString &caption);
+    // The name the document goes by (a node's caption): outside programs
+    // get a copy under this name. Forgotten when the document is unloaded.
+    void SetDocumentName(const QString &name) { m_documentName = name; }
+    QString DocumentName() const { return m_documentName; }
 
     // Outside programs: opens the document in one, and takes it back when that program saves.
     bool OpenInExternalProgram(const TExternalProgram &program, QString *error = nullptr);
@@ -136,6 +140,7 @@ private:
     quint64 m_savedRevision = 0;    // the model's revision at that moment
     QString m_path;
     QString m_caption;
+    QString m_documentName;
     QString m_workFile;             // the copy an outside program edits, or the embedded copy
     int m_kind = OtherFile;
     State m_state = Empty;

@@ -16,6 +16,19 @@ TExternalEditor::TExternalEditor(QObject *parent) : QObject(parent)
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &TExternalEditor::noticed);
 }
 
+namespace {
+
+// Whether the LibreOffice at `program` can show windows: a build without a
+// user interface (the "nogui" packages) has no VCL plug-in, and started for
+// editing it would run invisibly.
+bool HasUserInterface(const QString &program)
+{
+    const QDir folder = QFileInfo(QFileInfo(program).canonicalFilePath()).dir();
+    return !folder.entryList({QStringLiteral("libvclplug_*")}, QDir::Files).isEmpty();
+}
+
+} // namespace
+
 QList<TExternalProgram> TExternalEditor::programs(int kind)
 {
     QList<TExternalProgram> out;
@@ -29,7 +42,7 @@ QList<TExternalProgram> TExternalEditor::programs(int kind)
     };
     if (kind == 0 || kind == 1) {
         const QString lo = find({"libreoffice", "soffice"});
-        if (!lo.isEmpty())
+        if (!lo.isEmpty() && HasUserInterface(lo))
             out.append({QStringLiteral("LibreOffice"), lo, {kind == 0 ? QStringLiteral("--writer") : QStringLiteral("--calc")}});
         const QString wps = kind == 0 ? find({"wps"}) : find({"et"});
         if (!wps.isEmpty())

@@ -13,27 +13,39 @@ namespace CommonProc {
 
 namespace {
 
+// The registers of temporary files and folders. They are emptied when the
+// process ends, files first; the lists live exactly as long as that needs.
+struct TRegisters
+{
+    QStringList files;
+    QStringList folders;
+
+    ~TRegisters()
+    {
+        for (const QString &path : std::as_const(files))
+            if (!path.isEmpty())
+                QFile::remove(path);
+        for (const QString &folder : std::as_const(folders))
+            if (!folder.isEmpty())
+                QDir().rmdir(folder);
+    }
+};
+
+TRegisters &registers()
+{
+    static TRegisters r;
+    return r;
+}
+
 QStringList &fileRegister()
 {
-    static QStringList list;
-    return list;
+    return registers().files;
 }
 
 QStringList &folderRegister()
 {
-    static QStringList list;
-    return list;
+    return registers().folders;
 }
-
-// Empties the registers when the process ends, files first.
-struct TRegisterCleanup
-{
-    ~TRegisterCleanup()
-    {
-        DeleteTempFiles();
-        RemoveTempFolders();
-    }
-} g_cleanup;
 
 constexpr int kPiece = 4096;
 

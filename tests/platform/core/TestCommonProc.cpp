@@ -159,3 +159,20 @@ TEST(CommonProcBlob, SavedBlobReplacesTheFileOnlyWhenWhole)
     EXPECT_EQ(f.readAll(), QByteArray("first"));
     EXPECT_EQ(Inflate(LoadFileIntoBlob(target)), QByteArray("first"));
 }
+
+TEST_F(CommonProcTest, TheRegistersAreEmptiedWhenTheProcessEnds)
+{
+    const QString file = path(QStringLiteral("left.doc"));
+    const QString folder = path(QStringLiteral("left-folder"));
+    // A child process registers many names (the lists grow and move) and ends normally.
+    EXPECT_EXIT(
+        {
+            for (int i = 0; i < 200; ++i)
+                CreateUniqueFile(file);
+            CreateUniqueFolder(folder);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty())
+        << QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).join(u' ').toStdString();
+}
