@@ -1,6 +1,8 @@
 // Opening a 100-page node document into the container's editor (the
 // document read, shown on pages and ready to type in), showing its first
 // screen, and saving it after an edit of one paragraph.
+#include "NodeDocument.h"
+
 #include "platform/container/BidContainer.h"
 #include "platform/container/WordEditor.h"
 #include "platform/container/WordPageView.h"
@@ -25,36 +27,14 @@ QTemporaryDir &folder()
     return dir;
 }
 
-// About 100 pages: headings, 18 paragraphs of Chinese text a page, a table every other page.
+// The 100-page node document, made once.
 QString nodeDocument()
 {
     static QString path;
     if (!path.isEmpty())
         return path;
-    TWordApplication word;
-    TWordDocumentPtr doc = word.Documents().Add();
-    TWordSelection &sel = word.Selection();
-    for (int page = 0; page < 100; ++page) {
-        if (page % 10 == 0) {
-            sel.TypeText(QStringLiteral(u"第%1章 施工部署").arg(page / 10 + 1));
-            doc->Paragraphs().Last()->SetOutlineLevel(1);
-            sel.TypeParagraph();
-        }
-        for (int i = 0; i < 18; ++i)
-            sel.TypeText(QStringLiteral(u"第%1页第%2段：施工组织设计中关于混凝土浇筑、养护和质量检验的说明文字，"
-                                        u"模板支设与钢筋绑扎应符合规范要求。\r").arg(page).arg(i));
-        if (page % 2 == 0) {
-            doc->Tables().Add(sel.Range(), 3, 4);
-            for (int c = 0; c < 12; ++c) {
-                sel.TypeText(QStringLiteral(u"单元格%1").arg(c));
-                if (c < 11)
-                    sel.MoveRight(Wd::Cell);
-            }
-            sel.EndKey(Wd::Story);
-        }
-    }
     path = folder().filePath(QStringLiteral("node.docx"));
-    doc->SaveAs(path);
+    WriteNodeDocument(path);
     return path;
 }
 
