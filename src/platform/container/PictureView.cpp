@@ -149,3 +149,12 @@ void TPictureView::contextMenuEvent(QContextMenuEvent *event)
     menu.addAction(QStringLiteral(u"另存为"), this, &TPictureView::saveAs);
     menu.exec(event->globalPos());
 }
+
+QString TPictureView::choosePictureToInsert()
+{
+    TFileDialogRequest request;
+    request.caption = QStringLiteral(u"插入图片");
+    request.filter = QStringLiteral(u"图片文件(*.png *.jpg *.jpeg *.bmp *.gif *.wmf *.emf);;所有文件(*)");
+    const QStringList files = Prompt().openFiles(request, false);
+    return files.isEmpty() ? QString() : files.first();
+}

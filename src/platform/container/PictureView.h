@@ -37,6 +37,8 @@ public:
     bool saveAs();
     // Writes the picture's bytes to `path` (atomically).
     void saveTo(const QString &path) const;
+    // Asks for a picture file to insert into a document; empty when cancelled.
+    static QString choosePictureToInsert();
     // The save dialog for a picture of `fileKind` named `name`.
     static TFileDialogRequest saveRequest(int fileKind, const QString &name);
 

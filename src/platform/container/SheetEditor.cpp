@@ -2,6 +2,7 @@
 
 #include "SheetGridView.h"
 #include "SheetTableModel.h"
+#include "PictureView.h"
 #include "WmfRenderer.h"
 
 #include "platform/core/BidError.h"
@@ -203,14 +204,11 @@ void TSheetEditor::commitFormulaLine()
 
 void TSheetEditor::askInsertPicture()
 {
-    TFileDialogRequest request;
-    request.caption = QStringLiteral(u"插入图片");
-    request.filter = QStringLiteral(u"图片文件(*.png *.jpg *.jpeg *.bmp *.gif *.wmf *.emf);;所有文件(*)");
-    const QStringList files = Prompt().openFiles(request, false);
-    if (files.isEmpty())
+    const QString file = TPictureView::choosePictureToInsert();
+    if (file.isEmpty())
         return;
     try {
-        insertPicture(files.first());
+        insertPicture(file);
     } catch (const TBidError &e) {
         ShowMessage(QStringLiteral(u"提示"), e.message(), TMsgIcon::Warning);
     }

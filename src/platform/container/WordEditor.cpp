@@ -1,6 +1,7 @@
 #include "WordEditor.h"
 
 #include "FontNames.h"
+#include "PictureView.h"
 #include "TableNesting.h"
 #include "WordObjects.h"
 #include "WordPageView.h"
@@ -509,14 +510,11 @@ void TWordEditor::askInsertPicture()
 {
     if (!m_editable)
         return;
-    TFileDialogRequest request;
-    request.caption = QStringLiteral(u"插入图片");
-    request.filter = QStringLiteral(u"图片文件(*.png *.jpg *.jpeg *.bmp *.gif *.wmf *.emf);;所有文件(*)");
-    const QStringList files = Prompt().openFiles(request, false);
-    if (files.isEmpty())
+    const QString file = TPictureView::choosePictureToInsert();
+    if (file.isEmpty())
         return;
     try {
-        insertPicture(files.first());
+        insertPicture(file);
     } catch (const TBidError &e) {
         ShowMessage(QStringLiteral(u"提示"), e.message(), TMsgIcon::Warning);
     }

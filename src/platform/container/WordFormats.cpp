@@ -4,6 +4,7 @@
 
 #include "platform/word/DocxDocument.h"
 #include "platform/word/StyleSheet.h"
+#include "platform/word/ThemeFonts.h"
 #include "platform/word/XmlNamespaces.h"
 
 #include <QSet>
@@ -185,28 +186,8 @@ QString TWordFormats::themeFont(const QString &which)
 {
     if (!m_themeRead) {
         m_themeRead = true;
-        const TOpcRelationship *r = m_document.mainRels().byType(QStringLiteral("theme"));
-        if (r) {
-            const QByteArray xml = m_document.package().part(TOpcPackage::resolveTarget(m_document.mainPart(), r->target));
-            pugi::xml_document doc;
-            if (doc.load_buffer(xml.constData(), size_t(xml.size()))) {
-                TXmlNamespaces ns;
-                ns.normalize(doc);
-                const pugi::xml_node scheme = doc.document_element().child("a:themeElements").child("a:fontScheme");
-                for (const char *kind : {"major", "minor"}) {
-                    const pugi::xml_node font = scheme.child(kind[1] == 'a' ? "a:majorFont" : "a:minorFont");
-                    const QString k = QString::fromLatin1(kind);
-                    m_themeFonts.insert(k + u"HAnsi", str(font.child("a:latin").attribute("typeface").value()));
-                    m_themeFonts.insert(k + u"Ascii", str(font.child("a:latin").attribute("typeface").value()));
-                    QString ea = str(font.child("a:ea").attribute("typeface").value());
-                    for (pugi::xml_node f = font.child("a:font"); f; f = f.next_sibling("a:font"))
-                        if (!std::strcmp(f.attribute("script").value(), "Hans"))
-                            ea = str(f.attribute("typeface").value());
-                    m_themeFonts.insert(k + u"EastAsia", ea);
-                    m_themeFonts.insert(k + u"Bidi", str(font.child("a:cs").attribute("typeface").value()));
-                }
-            }
-        }
+        if (const TOpcRelationship *r = m_document.mainRels().byType(QStringLiteral("theme")))
+            m_themeFonts = ReadThemeFonts(m_document.package().part(TOpcPackage::resolveTarget(m_document.mainPart(), r->target)));
     }
     const QString f = m_themeFonts.value(which);
     if (!f.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "OpcPackage.h"
 #include "StyleSheet.h"
+#include "ThemeFonts.h"
 #include "XmlNamespaces.h"
 #include "XmlOrder.h"
 
@@ -67,27 +68,8 @@ QString TStyleMerger::themeFont(const QString &which)
     if (!m_themeRead) {
         m_themeRead = true;
         const TOpcRelationships rels = m_sourcePackage.relationships(m_sourceMainPart);
-        if (const TOpcRelationship *r = rels.byType(QStringLiteral("theme"))) {
-            const QByteArray xml = m_sourcePackage.part(TOpcPackage::resolveTarget(m_sourceMainPart, r->target));
-            pugi::xml_document doc;
-            if (doc.load_buffer(xml.constData(), size_t(xml.size()))) {
-                TXmlNamespaces ns;
-                ns.normalize(doc);
-                const pugi::xml_node scheme = doc.document_element().child("a:themeElements").child("a:fontScheme");
-                for (const char *kind : {"major", "minor"}) {
-                    const pugi::xml_node font = scheme.child(kind == std::string("major") ? "a:majorFont" : "a:minorFont");
-                    const QString k = s(kind);
-                    m_theme.insert(k + u"HAnsi", s(font.child("a:latin").attribute("typeface").value()));
-                    m_theme.insert(k + u"Ascii", s(font.child("a:latin").attribute("typeface").value()));
-                    m_theme.insert(k + u"Bidi", s(font.child("a:cs").attribute("typeface").value()));
-                    QString ea = s(font.child("a:ea").attribute("typeface").value());
-                    for (pugi::xml_node f = font.child("a:font"); f; f = f.next_sibling("a:font"))
-                        if (!std::strcmp(f.attribute("script").value(), "Hans"))
-                            ea = s(f.attribute("typeface").value());
-                    m_theme.insert(k + u"EastAsia", ea);
-                }
-            }
-        }
+        if (const TOpcRelationship *r = rels.byType(QStringLiteral("theme")))
+            m_theme = ReadThemeFonts(m_sourcePackage.part(TOpcPackage::resolveTarget(m_sourceMainPart, r->target)));
     }
     return m_theme.value(which);
 }
