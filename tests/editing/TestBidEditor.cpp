@@ -20,16 +20,6 @@
 #include <QTest>
 #include <QTextEdit>
 
-namespace {
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-} // namespace
-
 class EditorTest : public BoxTest
 {
 protected:
@@ -64,14 +54,7 @@ protected:
         return path;
     }
 
-    QString MakeFile(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = files.path() + u'/' + name;
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
-        return path;
-    }
+    QString MakeFile(const QString &name, const QByteArray &bytes) { return WriteFile(files.path() + u'/' + name, bytes); }
 
     // The text of the document stored in a node's row.
     QString StoredText(int libKind, int nodeId)

@@ -17,6 +17,7 @@
 #include "users/BidUserManage.h"
 #include "users/UserAccounts.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -134,6 +135,20 @@ protected:
         for (TBidNode *n = box->Tree()->Model()->First(); n; n = n->NextInTreeOrder())
             text += QString(n->Depth() * 2, u' ') + n->Text() + u'\n';
         return text;
+    }
+
+    // A file with `bytes` at `path`; its path.
+    static QString WriteFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+        f.write(bytes);
+        return path;
+    }
+    static QByteArray ReadAll(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     QSqlDatabase UserDb() { return bidData->conUserBidLib(); }

@@ -10,16 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace {
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-} // namespace
-
 class NodeFiles : public BoxTest
 {
 protected:
@@ -32,14 +22,7 @@ protected:
         Fill(box, "<Tree><Node name=\"T\" NodeType=\"0\" NodeLevel=\"1\"></Node></Tree>");
     }
 
-    QString MakeFile(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = files.path() + u'/' + name;
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
-        return path;
-    }
+    QString MakeFile(const QString &name, const QByteArray &bytes) { return WriteFile(files.path() + u'/' + name, bytes); }
 
     QByteArray StoredData(int libKind, int nodeId)
     {

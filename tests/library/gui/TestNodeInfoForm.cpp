@@ -24,11 +24,7 @@ protected:
         Fill(box, "<Tree><Node name=\"T\" NodeType=\"0\" NodeLevel=\"1\"><Node name=\"C\" NodeType=\"0\" NodeLevel=\"2\">"
                   "</Node></Node></Tree>");
         ASSERT_TRUE(files.isValid());
-        const QString path = files.path() + QStringLiteral("/plan.docx");
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write("PK\x03\x04 doc");
-        f.close();
+        const QString path = WriteFile(files.path() + QStringLiteral("/plan.docx"), "PK\x03\x04 doc");
         box->Tree()->SetSelected(At(box, QStringLiteral("0")));
         file = box->AddFileNode(path, fkWord, QStringLiteral(u"方案 平面"));
         ASSERT_TRUE(file);
