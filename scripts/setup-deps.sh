@@ -23,7 +23,7 @@ PACKAGES=(
   python3-olefile
   python3-docxcompose
   # looking at the program headless: screenshots and scripted input
-  x11-apps xdotool imagemagick
+  x11-apps xdotool imagemagick openbox
 )
 
 missing=()
