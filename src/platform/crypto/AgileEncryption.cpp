@@ -20,7 +20,6 @@ const QString NsEncryption = QStringLiteral("http://schemas.microsoft.com/office
 const QString NsPassword = QStringLiteral("http://schemas.microsoft.com/office/2006/keyEncryptor/password");
 
 constexpr int SegmentSize = 4096;
-constexpr int MaxSpinCount = 10000000;
 
 // Block keys that make the several keys and IVs derived from one hash differ.
 const QByteArray BlockVerifierInput = QByteArray::fromHex("fea7d2763b4b9e79");
@@ -233,8 +232,11 @@ EncryptionInfo parseInfo(const QByteArray &stream)
             info.key = readParams(attrs);
             bool ok = false;
             info.spinCount = attrs.value(QLatin1StringView("spinCount")).toInt(&ok);
-            if (!ok || info.spinCount < 0 || info.spinCount > MaxSpinCount)
+            if (!ok || info.spinCount < 0)
                 damaged(QStringLiteral(u"迭代次数不正确"));
+            if (info.spinCount > MaxSpinCount)
+                throw TEncryptedFileError(QStringLiteral(u"文档要求的密钥迭代次数（%1）超过系统允许的上限（%2），无法打开。")
+                                              .arg(info.spinCount).arg(MaxSpinCount));
             info.encryptedVerifierHashInput = QByteArray::fromBase64(attrs.value(QLatin1StringView("encryptedVerifierHashInput")).toLatin1());
             info.encryptedVerifierHashValue = QByteArray::fromBase64(attrs.value(QLatin1StringView("encryptedVerifierHashValue")).toLatin1());
             info.encryptedKeyValue = QByteArray::fromBase64(attrs.value(QLatin1StringView("encryptedKeyValue")).toLatin1());
@@ -246,6 +248,8 @@ EncryptionInfo parseInfo(const QByteArray &stream)
         damaged(QStringLiteral(u"缺少密钥数据"));
     if (!info.hasPasswordKey)
         throw TEncryptedFileError(QStringLiteral(u"文档不是用密码加密的（可能使用了证书），系统无法打开。"));
+    if (info.encryptedHmacKey.isEmpty() || info.encryptedHmacValue.isEmpty())
+        damaged(QStringLiteral(u"缺少完整性校验数据"));
     checkParams(info.keyData);
     checkParams(info.key);
     return info;
@@ -272,7 +276,7 @@ QByteArray Encrypt(const QByteArray &package, const QString &password, int spinC
     if (password.size() > MaxPasswordLength)
         throw TBidError(QStringLiteral(u"打开密码不能超过%1个字符。").arg(MaxPasswordLength));
     if (spinCount < 1 || spinCount > MaxSpinCount)
-        throw TBidError(QStringLiteral(u"加密迭代次数不正确。"));
+        throw TBidError(QStringLiteral(u"加密迭代次数不正确（应在1到%1之间）。").arg(MaxSpinCount));
 
     CipherParams data;
     data.saltSize = 16;
@@ -374,9 +378,11 @@ QByteArray Decrypt(const QByteArray &file, const QString &password)
         secretKey = decryptBlock(k3.data(), keyBytes, iv, info.encryptedKeyValue, info.keyData.keyBits / 8);
     }
 
+    // The integrity check is not optional: without it a changed byte of the
+    // encrypted data would decrypt into silently corrupted text.
     const CipherParams &data = info.keyData;
     const int dataKeyBytes = data.keyBits / 8;
-    if (!info.encryptedHmacKey.isEmpty() || !info.encryptedHmacValue.isEmpty()) {
+    {
         const TSecretBytes hmacKey = decryptBlock(secretKey.data(), dataKeyBytes, ivFor(data, BlockIntegrityKey),
                                                   info.encryptedHmacKey, data.hashSize);
         const TSecretBytes stored = decryptBlock(secretKey.data(), dataKeyBytes, ivFor(data, BlockIntegrityValue),

@@ -17,6 +17,11 @@ class QIODevice;
 namespace AgileEncryption {
 
 inline constexpr int DefaultSpinCount = 100000;
+// The most rounds of password hashing a file may ask for. Each try of a
+// password costs the rounds the file names; ten times what office programs
+// write keeps a try well under a second, where a hostile file could otherwise
+// make every try take many seconds.
+inline constexpr int MaxSpinCount = 1000000;
 inline constexpr int MaxPasswordLength = 255;
 
 // True when `bytes` is a compound file holding an encrypted package.
@@ -27,7 +32,9 @@ QByteArray Encrypt(const QByteArray &package, const QString &password, int spinC
 void Encrypt(const QByteArray &package, const QString &password, QIODevice *target, int spinCount = DefaultSpinCount);
 
 // The package inside an encrypted file. A wrong password raises
-// TWrongPasswordError; a damaged, altered or unsupported file TEncryptedFileError.
+// TWrongPasswordError; a damaged, altered or unsupported file TEncryptedFileError,
+// and so does a file without its data integrity record or one that asks for
+// more than MaxSpinCount rounds.
 QByteArray Decrypt(const QByteArray &file, const QString &password);
 QByteArray Decrypt(QIODevice *source, const QString &password);
 

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace ExternalTools;
@@ -161,6 +163,62 @@ TEST_F(AgileEncryptionTest, AlteredOrDamagedFilesGiveClearErrors)
                                        QByteArray("PK\x03\x04 plain"), good.left(good.size() / 2)};
     for (const QByteArray &bytes : damaged)
         EXPECT_THROW(AgileEncryption::Decrypt(bytes, QStringLiteral("pw")), TBidError);
+}
+
+// The integrity record may not be left out to skip the check, and a file may
+// not make every try of a password cost seconds of hashing.
+TEST_F(AgileEncryptionTest, IntegrityRecordIsRequiredAndRoundsAreCapped)
+{
+    const QByteArray package(10000, 'p');
+    const QByteArray good = AgileEncryption::Encrypt(package, QStringLiteral("pw"), 10);
+    const TCompoundFileReader reader(good);
+    const auto rebuilt = [&reader](const std::function<void(const QString &, QByteArray &)> &change) {
+        TCompoundFileWriter w;
+        for (const QString &p : reader.streamPaths()) {
+            QByteArray data = reader.stream(p);
+            change(p, data);
+            w.addStream(p, data);
+        }
+        return w.toBytes();
+    };
+    const auto withoutIntegrity = [](const QString &stream, QByteArray &data) {
+        if (stream != u"EncryptionInfo")
+            return;
+        const qsizetype from = data.indexOf("<dataIntegrity ");
+        const qsizetype to = data.indexOf("/>", from);
+        ASSERT_TRUE(from > 0 && to > from);
+        data.remove(from, to + 2 - from);
+    };
+    const auto flipped = [](const QString &stream, QByteArray &data) {
+        if (stream == u"EncryptedPackage")
+            data[200] = char(data[200] ^ 0x20);
+    };
+    const auto rounds = [](int count) {
+        return [count](const QString &stream, QByteArray &data) {
+            if (stream == u"EncryptionInfo")
+                data.replace("spinCount=\"10\"", QStringLiteral("spinCount=\"%1\"").arg(count).toUtf8());
+        };
+    };
+    struct Case { const char *name; QByteArray bytes; const char *says; };
+    const Case cases[] = {
+        {"no integrity record, data altered", rebuilt([&](const QString &s, QByteArray &d) { withoutIntegrity(s, d); flipped(s, d); }),
+         "完整性"},
+        {"no integrity record", rebuilt(withoutIntegrity), "完整性"},
+        {"rounds just above the cap", rebuilt(rounds(AgileEncryption::MaxSpinCount + 1)), "迭代次数"},
+        {"rounds far above the cap", rebuilt(rounds(2000000000)), "迭代次数"},
+    };
+    for (const Case &c : cases) {
+        try {
+            const QByteArray out = AgileEncryption::Decrypt(c.bytes, QStringLiteral("pw"));
+            ADD_FAILURE() << c.name << ": opened, " << (out == package ? "intact" : "corrupted");
+        } catch (const TEncryptedFileError &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << c.name << " " << e.message().toStdString();
+        }
+    }
+    // Below the cap the file's own count is used (11 rounds of a 10-round file
+    // give another key: a wrong password); beyond it encryption is refused too.
+    EXPECT_THROW(AgileEncryption::Decrypt(rebuilt(rounds(11)), QStringLiteral("pw")), TWrongPasswordError);
+    EXPECT_THROW(AgileEncryption::Encrypt(package, QStringLiteral("pw"), AgileEncryption::MaxSpinCount + 1), TBidError);
 }
 
 TEST_F(AgileEncryptionTest, MsoffcryptoDecryptsByteForByteAndRefusesWrongPasswords)
