@@ -204,18 +204,36 @@ QString PictureKindExt(int fileKind)
 
 QByteArray CompressFrom(QIODevice *source)
 {
+    // A read that fails is an error, never the end of the file: a file cut
+    // short must not be stored as if it were whole.
+    const auto readError = [source] {
+        const QString detail = source->errorString();
+        auto *file = qobject_cast<QFile *>(source);
+        QString message = QStringLiteral(u"读取文件出错，文件没有保存");
+        if (file && !file->fileName().isEmpty())
+            message += QStringLiteral(u"：") + file->fileName();
+        if (!detail.isEmpty() && detail != QLatin1String("Unknown error"))
+            message += u'\n' + detail;
+        return TBidError(message);
+    };
     z_stream zs{};
     if (deflateInit(&zs, 9) != Z_OK)
         throw TBidError(QStringLiteral(u"压缩文件出错"));
     QByteArray out;
     QByteArray chunk(64 * 1024, Qt::Uninitialized);
+    QByteArray in(256 * 1024, Qt::Uninitialized);
     bool last = false;
     do {
-        QByteArray in = source->read(256 * 1024);
-        last = in.isEmpty() || source->atEnd();
+        const qint64 got = source->read(in.data(), in.size());
+        if (got < 0 || (got == 0 && !source->isSequential() && source->pos() < source->size())) {
+            deflateEnd(&zs);
+            throw readError();
+        }
+        // A sequential device has reached its end only when a read gives nothing.
+        last = got == 0 || (!source->isSequential() && source->atEnd());
         const int flush = last ? Z_FINISH : Z_NO_FLUSH;
         zs.next_in = reinterpret_cast<Bytef *>(in.data());
-        zs.avail_in = uInt(in.size());
+        zs.avail_in = uInt(got);
         do {
             zs.next_out = reinterpret_cast<Bytef *>(chunk.data());
             zs.avail_out = uInt(chunk.size());

@@ -19,6 +19,12 @@ struct TReaderState
 class TXMLTagReader
 {
 public:
+    // The deepest nesting of elements the parser accepts. Node markup nests
+    // one element per tree level, and no real library comes near this; a
+    // deeper text is damaged or hostile and is refused before anything that
+    // walks the tree has to face it.
+    static constexpr int MaxDepth = 512;
+
     virtual ~TXMLTagReader() = default;
 
     // Compares `literal` with the text from the current character on; on a

@@ -206,8 +206,8 @@ private:
         return true;
     }
 
-    // Reads one element with its content into `parent`, without recursion
-    // (the nesting depth of the input is not limited).
+    // Reads one element with its content into `parent`, without recursion.
+    // Elements nested deeper than TXMLTagReader::MaxDepth are refused.
     bool ReadElement(TTagNode &parent)
     {
         std::unique_ptr<TTagNode> element = ReadStartOfElement();
@@ -217,6 +217,8 @@ private:
         for (;;) {
             if (element) {
                 if (ReadRestOfStartTag(*element)) {
+                    if (open.size() >= size_t(TXMLTagReader::MaxDepth))
+                        Raise(QStringLiteral(u"标记嵌套超过%1层，数据已损坏，不能读入。").arg(TXMLTagReader::MaxDepth));
                     open.push_back(std::move(element));
                 } else {
                     (open.empty() ? parent : *open.back()).AddChild(std::move(element));

@@ -133,6 +133,71 @@ TEST(CommonProcBlob, EmptyFileRoundTrips)
     EXPECT_EQ(Inflate(CompressFrom(&source)), QByteArray());
 }
 
+namespace {
+
+// A device whose reads fail once `goodBytes` have been delivered, as a file on
+// a vanished network share or a failing disk does.
+class TFailingDevice : public QIODevice
+{
+public:
+    TFailingDevice(QByteArray data, qint64 goodBytes) : m_data(std::move(data)), m_good(goodBytes) {}
+    bool isSequential() const override { return m_sequential; }
+    qint64 size() const override { return m_data.size(); }
+    bool m_sequential = false;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_done >= m_good) {
+            setErrorString(QStringLiteral("Input/output error"));
+            return m_returnZero ? 0 : -1;
+        }
+        const qint64 n = qMin(maxSize, qMin<qint64>(m_good - m_done, 1000));
+        memcpy(data, m_data.constData() + m_done, size_t(n));
+        m_done += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+public:
+    bool m_returnZero = false;
+
+private:
+    QByteArray m_data;
+    qint64 m_good;
+    qint64 m_done = 0;
+};
+
+} // namespace
+
+TEST(CommonProcBlob, AReadErrorPartWayRaisesInsteadOfStoringAShortFile)
+{
+    const QByteArray data(10000, 'x');
+    struct Case
+    {
+        const char *label;
+        bool sequential;
+        bool returnZero;
+    };
+    for (const Case c : {Case{"read fails", false, false}, Case{"read gives nothing before the end", false, true},
+                         Case{"stream read fails", true, false}}) {
+        TFailingDevice device(data, 4000);
+        device.m_sequential = c.sequential;
+        device.m_returnZero = c.returnZero;
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        try {
+            CompressFrom(&device);
+            ADD_FAILURE() << c.label << ": a short file was stored";
+        } catch (const TBidError &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral(u"读取文件出错"))) << c.label;
+        }
+    }
+    // A device that delivers everything is stored whole.
+    TFailingDevice whole(data, data.size());
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Inflate(CompressFrom(&whole)), data);
+}
+
 TEST(CommonProcBlob, DamagedOrTruncatedStreamsRaiseAClearError)
 {
     const QByteArray stored = Compress(QByteArray(50000, 'x') + QByteArray("tail"));

@@ -144,21 +144,30 @@ TEST(MarkupReader, HighBytesAreValueBytesNeverNameBytes)
     EXPECT_EQ(ParseText("<A\xB1\xEA/>").error, QStringLiteral(u"Tag not terminated properly"));
 }
 
-TEST(MarkupReader, DeepNestingNeitherCrashesNorRecurses)
+TEST(MarkupReader, NestingDeeperThanTheLimitIsRefused)
 {
-    const int depth = 300000;
-    QByteArray text;
-    text.reserve(depth * 8);
-    for (int i = 0; i < depth; ++i)
-        text += "<A>";
-    text += "<B/>";
-    for (int i = 0; i < depth; ++i)
-        text += "</A>";
-    TParseResult r = ParseText(text);
+    const auto nested = [](int depth) {
+        QByteArray text;
+        for (int i = 0; i < depth; ++i)
+            text += "<A>";
+        text += "<B/>";
+        for (int i = 0; i < depth; ++i)
+            text += "</A>";
+        return text;
+    };
+    const QString refused = QStringLiteral(u"标记嵌套超过%1层，数据已损坏，不能读入。").arg(TXMLTagReader::MaxDepth);
+    // The innermost <B/> has no content, so MaxDepth open elements around it are still fine.
+    TParseResult r = ParseText(nested(TXMLTagReader::MaxDepth));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(r.root->FindTag("b")->Name(), QByteArray("B"));
-    r.root.reset(); // frees 300000 levels
+    EXPECT_EQ(ParseText(nested(TXMLTagReader::MaxDepth + 1)).error, refused);
+    // A hostile row is refused as soon as the limit is passed, whatever follows.
+    QByteArray hostile = nested(300000);
+    EXPECT_EQ(ParseText(hostile).error, refused);
+    hostile.chop(4);
+    EXPECT_EQ(ParseText(hostile).error, refused);
 
+    QByteArray text = nested(100);
     text.chop(4); // one end tag missing
     EXPECT_EQ(ParseText(text).error, QStringLiteral(u"No ending tag for A"));
 }
