@@ -43,7 +43,9 @@ void OpenNodeFromTheLibrary(benchmark::State &state)
     QTemporaryDir root;
     const QString data = root.path() + QStringLiteral("/Data");
     QDir().mkpath(data);
-    const QString share = qEnvironmentVariable("TENDRIX_SHARE");
+    // The shipped defaults are found as the program finds them: $TENDRIX_SHARE,
+    // or share/tendrix beside or above the benchmark, from any folder.
+    const QString share = Db::FindShareDir(QCoreApplication::applicationDirPath());
     for (const QString &name : {QStringLiteral("Bid_SysLib"), QStringLiteral("Bid_UserLib")})
         Db::CreateDatabaseFile(Db::DatabaseFile(data, name), name, share);
     TWordApplication::SetNormalTemplatePath(share + QStringLiteral("/Template/Normal.dotx"));

@@ -10,7 +10,9 @@
 #include <QSvgRenderer>
 
 TBidStartForm::TBidStartForm(QWidget *parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    // Not kept on top: every dialog of the start (login, messages, database
+    // maintenance) must come up above the picture, whatever the window manager.
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     InitAppResources();
     setObjectName(QStringLiteral("BidStartForm"));

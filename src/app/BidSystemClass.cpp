@@ -7,12 +7,14 @@
 #include "BidStartFrm.h"
 #include "BidMainCommands.h"
 #include "FixMDBFrm.h"
+#include "HelpFrm.h"
 
 #include "base/BidData.h"
 #include "base/BidGlobals.h"
 #include "base/BidSysInfo.h"
 #include "platform/core/BidError.h"
 #include "platform/core/Prompt.h"
+#include "platform/core/PrivateTemp.h"
 #include "platform/word/WordApplication.h"
 #include "users/BidUserManage.h"
 #include "users/UserAccounts.h"
@@ -97,6 +99,34 @@ TBidSystem::~TBidSystem()
     Shutdown();
 }
 
+int TBidSystem::Execute() noexcept
+{
+    int code = 0;
+    QString failure;
+    try {
+        Run();
+    } catch (const TBidError &e) {
+        failure = e.message();
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    } catch (...) {
+        failure = QStringLiteral(u"未知错误");
+    }
+    if (!failure.isNull()) {
+        code = 1;
+        // The start picture must not hide the message.
+        m_startForm.reset();
+        if (m_mainForm)
+            m_mainForm->ClosingWithoutQuestion = true;
+        try {
+            TBidApplication::ShowError(QStringLiteral(u"系统运行出错，程序将结束：\n") + failure);
+        } catch (...) {
+        }
+    }
+    Shutdown();
+    return code;
+}
+
 void TBidSystem::Run()
 {
     if (!Start())
@@ -118,6 +148,8 @@ bool TBidSystem::Start()
     // 2-3. Settings.
     m_sysInfo = std::make_unique<TBidSysInfo>(m_root);
     SetBidSysInfo(m_sysInfo.get());
+    // Working files a crashed run of this user left behind.
+    PrivateTemp::RemoveStaleRunFolders();
     if (m_sysInfo->SettingsFileDamaged())
         ShowMessage(QStringLiteral(u"系统设置错误"),
                     QStringLiteral(u"系统设置文件已损坏，本次运行使用默认设置，原文件保持不变：\n")
@@ -176,6 +208,14 @@ bool TBidSystem::Start()
         ShowMessage(QStringLiteral(u"系统设置错误"),
                     QStringLiteral(u"用户界面设置读取出错（") + e.message()
                         + QStringLiteral(u"），本次运行使用默认设置。"),
+                    TMsgIcon::Warning);
+    }
+    // A lost password for exported documents is asked for again now, not
+    // found missing at the first export.
+    try {
+        m_sysInfo->RecoverWordPassword(m_data->conUserBidLib(), user.UserID, user.Password);
+    } catch (const TBidError &e) {
+        ShowMessage(QStringLiteral(u"系统设置错误"), QStringLiteral(u"加密密码未能保存：") + e.message(),
                     TMsgIcon::Warning);
     }
 
@@ -279,11 +319,18 @@ void TBidSystem::WireCommands()
         TAboutTendrixForm about(&form);
         about.exec();
     });
-    QObject::connect(a["actHelp"], &QAction::triggered, &form, [this] {
-        const QString help = m_sysInfo->HelpFile();
-        if (!QFileInfo::exists(help) || !QDesktopServices::openUrl(QUrl::fromLocalFile(help)))
-            ShowMessage(QStringLiteral(u"提示"), QStringLiteral(u"帮助文件打不开：") + help, TMsgIcon::Warning);
-    });
+    QObject::connect(a["actHelp"], &QAction::triggered, &form, [this] { ShowHelpContents(); });
+}
+
+void TBidSystem::ShowHelpContents()
+{
+    if (!m_sysInfo)
+        return;
+    const QString help = m_sysInfo->HelpFile();
+    if (!m_helpForm)
+        m_helpForm = std::make_unique<THelpForm>(QFileInfo(help).absolutePath());
+    if (!m_helpForm->ShowContents())
+        ShowMessage(QStringLiteral(u"提示"), QStringLiteral(u"帮助文件打不开：") + help, TMsgIcon::Warning);
 }
 
 bool TBidSystem::SaveSystemLibraryOnExit()
@@ -330,6 +377,7 @@ void TBidSystem::Shutdown() noexcept
         SetBidData(nullptr);
         m_data.reset();
         SetBidSysInfo(nullptr);
+        m_helpForm.reset(); // the settings close every help window they opened
         m_sysInfo.reset();
         m_mainForm.reset();
         TBidContainer::SetLegacyConverter({});

@@ -10,6 +10,7 @@ class TBidMainForm;
 class TBidStartForm;
 class TBidSysLibFrame;
 class TBidUserLibFrame;
+class THelpForm;
 class TBidSysInfo;
 class TUserDialogs;
 class TUserDialogsWidgets;
@@ -26,6 +27,10 @@ public:
     TBidSystem(const TBidSystem &) = delete;
     TBidSystem &operator=(const TBidSystem &) = delete;
 
+    // The whole run as the program's entry does it: Run, and whatever Run
+    // raises is shown to the user in the system's words; Shutdown runs in
+    // every case. Returns the process's exit code (0 after a normal end).
+    int Execute() noexcept;
     // Everything from the start picture to the end of the message loop.
     void Run();
     // The start-up alone, up to the shown main window. False when the start
@@ -55,6 +60,10 @@ public:
     TBidMainForm *MainForm() const { return m_mainForm.get(); }
     TBidSysInfo *SysInfo() const { return m_sysInfo.get(); }
     TWordApplication *WordApp() const { return m_wordApp.get(); }
+    // The help window, once the help command has opened it.
+    THelpForm *HelpForm() const { return m_helpForm.get(); }
+    // The help command: the help pages at their contents, in our own window.
+    void ShowHelpContents();
 
 private:
     void CreateMainForm();
@@ -73,4 +82,5 @@ private:
     std::unique_ptr<TUserDialogsWidgets> m_userDialogs;
     // The resident word processor of the run, kept hidden.
     std::unique_ptr<TWordApplication> m_wordApp;
+    std::unique_ptr<THelpForm> m_helpForm;
 };

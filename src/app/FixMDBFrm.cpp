@@ -5,6 +5,8 @@
 #include "platform/db/Compaction.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -36,7 +38,9 @@ QStringList MaintenanceFiles(const TBidSysInfo &info)
 
 void FixDatabases(const TBidSysInfo &info, QWidget *owner)
 {
-    TFixMDBForm window(owner);
+    // Owned by the dialog that started it (the login), so that the window
+    // manager keeps it above that dialog and the start picture.
+    TFixMDBForm window(owner ? owner : QApplication::activeModalWidget());
     const QStringList files = MaintenanceFiles(info);
     window.Progress()->setRange(0, int(files.size()));
     window.Progress()->setValue(0);
@@ -62,11 +66,21 @@ void FixDatabases(const TBidSysInfo &info, QWidget *owner)
         }
     } restore{window};
 
+    QStringList failed;
     for (const QString &file : files) {
-        Db::CompactDatabaseFile(file); // a failure shows its message; the next file goes on
+        // A failure shows its message; the next file goes on. A missing file
+        // is skipped without a word.
+        if (!Db::CompactDatabaseFile(file) && QFileInfo::exists(file))
+            failed.append(QDir::toNativeSeparators(file));
         window.Progress()->setValue(window.Progress()->value() + 1);
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
-    ShowMessage(QStringLiteral(u"提示"), QStringLiteral(u"整理数据库完毕!"), TMsgIcon::Information);
+    if (failed.isEmpty())
+        ShowMessage(QStringLiteral(u"提示"), QStringLiteral(u"整理数据库完毕!"), TMsgIcon::Information);
+    else
+        ShowMessage(QStringLiteral(u"提示"),
+                    QStringLiteral(u"整理数据库结束，但以下%1个数据库文件未能整理（文件内容未改变）：\n").arg(failed.size())
+                        + failed.join(u'\n'),
+                    TMsgIcon::Warning);
     restore.restoreCursor();
 }

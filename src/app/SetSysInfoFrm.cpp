@@ -16,6 +16,7 @@
 #include "library/TBidTreeModel.h"
 #include "platform/core/BidError.h"
 #include "platform/core/Prompt.h"
+#include "platform/db/Database.h"
 #include "users/BidUserManage.h"
 
 #include <QAction>
@@ -202,8 +203,10 @@ void TSetSysInfoForm::ApplySettings()
         info->ShowOperateHint = ui->chkOperateHint->isChecked();
         info->ResLibFileName = ui->edtResLib->text().trimmed();
         info->AddPassword = ui->chkAddPassword->isChecked();
-        if (info->AddPassword)
+        if (info->AddPassword) {
             info->WordPassword = ui->edtPassword->text().trimmed();
+            info->WordPasswordLost = false;
+        }
     }
     if (m_mainForm && info) {
         TBidMainForm &form = *m_mainForm;
@@ -259,8 +262,21 @@ void TSetSysInfoForm::ChooseLibrary()
     request.filter = QStringLiteral(u"数据库文件 (*.db *.mdb)");
     request.folder = QFileInfo(ui->edtResLib->text()).absolutePath();
     const QStringList files = Prompt().openFiles(request, false);
-    if (!files.isEmpty())
-        ui->edtResLib->setText(files.first());
+    if (files.isEmpty())
+        return;
+    // The installation's other databases sit in the same folder; only a
+    // system library is taken.
+    const QString connection = QStringLiteral("checkResLib");
+    try {
+        Db::OpenIdentified(connection, files.first(), TBidData::SysLibName);
+        Db::Close(connection);
+    } catch (const TBidError &e) {
+        Db::Close(connection);
+        ShowMessage(QStringLiteral(u"系统设置错误"),
+                    QStringLiteral(u"所选文件不能作为标书资源库：\n") + e.message(), TMsgIcon::Warning);
+        return;
+    }
+    ui->edtResLib->setText(files.first());
 }
 
 // --- the box grids --------------------------------------------------------------------
@@ -338,9 +354,12 @@ void TSetSysInfoForm::AddBox(int libKind)
     TBoxRow row;
     try {
         row = Rows(libKind).Append(m_editForm->BoxName(), m_editForm->Description());
-    } catch (const TBidError &) {
-        Prompt().message(TBidMainForm::AppTitle(), QStringLiteral(u"标书箱不能重名！"), TMsgIcon::None,
-                         TMsgButtons::Ok);
+    } catch (const TBidError &e) {
+        // A taken name reads "标书箱不能重名！"; anything else says what really failed.
+        if (e.message() == QStringLiteral(u"标书箱不能重名！"))
+            Prompt().message(TBidMainForm::AppTitle(), e.message(), TMsgIcon::None, TMsgButtons::Ok);
+        else
+            ShowError(e);
         FillGrid(libKind);
         return;
     }

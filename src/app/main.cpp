@@ -45,10 +45,6 @@ int main(int argc, char **argv)
         }
     }
 
-    {
-        TBidSystem system(root);
-        system.Run();
-        system.Shutdown();
-    }
-    return 0;
+    TBidSystem system(root);
+    return system.Execute();
 }

@@ -4,7 +4,9 @@
 
 #include "platform/core/BidError.h"
 #include "platform/core/Prompt.h"
+#include "platform/db/Compaction.h"
 #include "platform/db/Database.h"
+#include "platform/db/InstallationRoot.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,12 +37,23 @@ void TBidData::OpenConnections(bool warnOnFallback)
 {
     m_userLibFile = m_info.UserLibFile();
     m_folderLocks.clear();
-    holdFolder(m_info.DataPath());
     const QString configured = m_info.ResLibFileName.isEmpty() ? m_info.DefaultSysLibFile()
                                                                : m_info.ResLibFileName;
+    // Copies that a compaction killed part-way left beside the databases go
+    // first, while no process of ours holds the folders.
+    QStringList dataFiles;
+    for (const QString &name : Db::InstallationDatabases())
+        dataFiles.append(QFileInfo(Db::DatabaseFile(m_info.DataPath(), name)).fileName());
+    Db::RemoveCompactionLeftovers(m_info.DataPath(), dataFiles);
+    if (QFileInfo(configured).absolutePath() != QFileInfo(m_info.DefaultSysLibFile()).absolutePath())
+        Db::RemoveCompactionLeftovers(QFileInfo(configured).absolutePath(), {QFileInfo(configured).fileName()});
+
+    holdFolder(m_info.DataPath());
     try {
         holdFolder(QFileInfo(configured).absolutePath());
-        Db::Open(SysConnectionName, configured);
+        // Another of the installation's databases chosen as the system library
+        // is a library that cannot be opened, not a broken start.
+        Db::OpenIdentified(SysConnectionName, configured, SysLibName);
         m_sysLibFile = configured;
     } catch (const TBidError &) {
         if (warnOnFallback)
@@ -49,14 +62,14 @@ void TBidData::OpenConnections(bool warnOnFallback)
                                        u"（进入系统后，请到【系统设置】中重新设置用户标书库的位置）"),
                         TMsgIcon::Warning);
         try {
-            Db::Open(SysConnectionName, m_info.DefaultSysLibFile());
+            Db::OpenIdentified(SysConnectionName, m_info.DefaultSysLibFile(), SysLibName);
             m_sysLibFile = m_info.DefaultSysLibFile();
         } catch (const TBidError &e) {
             throw TBidError(QStringLiteral(u"系统标书库打不开，系统无法启动。\n") + e.message());
         }
     }
     try {
-        Db::Open(UserConnectionName, m_userLibFile);
+        Db::OpenIdentified(UserConnectionName, m_userLibFile, UserLibName);
     } catch (const TBidError &e) {
         Db::Close(SysConnectionName);
         throw TBidError(QStringLiteral(u"用户标书库打不开，系统无法启动。\n") + e.message());

@@ -32,6 +32,9 @@ class TBidData
 public:
     static inline const QString SysConnectionName = QStringLiteral("conSysBidLib");
     static inline const QString UserConnectionName = QStringLiteral("conUserBidLib");
+    // The names the two library files carry in their SchemaInfo row.
+    static inline const QString SysLibName = QStringLiteral("Bid_SysLib");
+    static inline const QString UserLibName = QStringLiteral("Bid_UserLib");
 
     // Opens the system library named by the settings (on failure: a warning and
     // the default file), then the user library. Raises TBidError when a

@@ -1,6 +1,7 @@
 #include "BidSysInfo.h"
 
 #include "platform/core/BidError.h"
+#include "platform/core/PrivateTemp.h"
 #include "platform/core/TextCodec.h"
 #include "platform/db/Database.h"
 
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QSqlDatabase>
+
+#include <optional>
 
 namespace {
 
@@ -44,7 +47,10 @@ QString TBidSysInfo::InstallationRoot()
 
 QString TBidSysInfo::TempPath() const
 {
-    return withSeparator(QDir::tempPath());
+    // The run's private folder; empty when none can be made, so that no
+    // working file ever lands in the shared temporary folder itself.
+    const QString folder = PrivateTemp::RunFolder();
+    return folder.isEmpty() ? QString() : withSeparator(folder);
 }
 
 QString TBidSysInfo::HelpFile() const
@@ -87,7 +93,12 @@ QString TBidSysInfo::ReadRegString(const QString &name, const QString &defaultVa
         value = settings.value(kGroup + u'/' + name).toString();
     }
     if (value.trimmed().isEmpty()) {
-        WriteRegString(name, defaultValue);
+        // Writing the default back only saves asking again; a settings file
+        // that cannot be written still reads as the default.
+        try {
+            WriteRegString(name, defaultValue);
+        } catch (const TBidError &) {
+        }
         return defaultValue;
     }
     return value;
@@ -97,12 +108,15 @@ void TBidSysInfo::WriteRegString(const QString &name, const QString &value)
 {
     // A damaged settings file is left as it is: nothing in it is lost.
     if (SettingsFileDamaged())
-        return;
+        throw TBidError(QStringLiteral(u"系统设置文件已损坏，设置未能保存（原文件保持不变）：") + SettingsFile());
     QSettings settings(SettingsFile(), QSettings::IniFormat);
+    if (settings.status() == QSettings::NoError) {
+        settings.setValue(kGroup + u'/' + name, value);
+        settings.sync();
+    }
     if (settings.status() != QSettings::NoError)
-        return;
-    settings.setValue(kGroup + u'/' + name, value);
-    settings.sync();
+        throw TBidError(QStringLiteral(u"系统设置未能保存，设置文件不能写入（请检查文件夹的写入权限和磁盘空间）：")
+                        + SettingsFile());
 }
 
 void TBidSysInfo::LoadSettings()
@@ -112,8 +126,17 @@ void TBidSysInfo::LoadSettings()
 
 void TBidSysInfo::SaveSettings(const QSqlDatabase &userDb, int userId, const QString &loginPassword)
 {
-    WriteRegString(QStringLiteral("ResLibFileName"), ResLibFileName);
+    // The user's own settings are stored even when the machine-wide ones
+    // cannot be; then the failure is told.
+    std::optional<TBidError> failed;
+    try {
+        WriteRegString(QStringLiteral("ResLibFileName"), ResLibFileName);
+    } catch (const TBidError &e) {
+        failed = e;
+    }
     SaveUISettings(userDb, userId, loginPassword);
+    if (failed)
+        throw *failed;
 }
 
 void TBidSysInfo::SetUIDefaults()

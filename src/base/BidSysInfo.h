@@ -31,6 +31,8 @@ public:
     void LoadSettings();
     void SaveSettings(const QSqlDatabase &userDb, int userId, const QString &loginPassword);
     QString ReadRegString(const QString &name, const QString &defaultValue);
+    // Raises TBidError when the value cannot be stored (damaged or unwritable
+    // settings file); nothing fails silently.
     void WriteRegString(const QString &name, const QString &value);
     // True when the settings file exists but cannot be read as settings; it is
     // then neither read nor overwritten.
@@ -52,6 +54,16 @@ public:
     bool ShowOperateHint = true;
     bool AddPassword = false;
     QString WordPassword;
+    // True when the stored WordPassword was sealed under a login password the
+    // user no longer has (an administrator cleared it): it is lost, and
+    // WordPassword is empty until the user types it again.
+    bool WordPasswordLost = false;
+
+    // After LoadUISettings: when exported documents are to be protected but
+    // their password was lost, tells the user and asks for it again; a
+    // password typed is stored at once. True when a password is there to
+    // protect with (or none is needed).
+    bool RecoverWordPassword(const QSqlDatabase &userDb, int userId, const QString &loginPassword);
 
     // Reads the user's settings from the row of `userId`; a missing row keeps
     // the defaults, a null UISet stores the defaults. `loginPassword` unlocks the

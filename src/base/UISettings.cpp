@@ -3,11 +3,15 @@
 #include "BidSysInfo.h"
 #include "SecretWrap.h"
 
+#include "platform/core/Prompt.h"
+
 #include "platform/markup/TTagNode.h"
 #include "platform/markup/TXMLStreamWriter.h"
 #include "platform/markup/TXMLTagStringReader.h"
 
 #include <QBuffer>
+
+#include <optional>
 
 QByteArray TBidSysInfo::UISetText(int userId, const QString &loginPassword) const
 {
@@ -48,11 +52,36 @@ void TBidSysInfo::ReadUISetText(const QByteArray &text, int userId, const QStrin
     AddPassword = set->GetIntAttribute("AddPassword") == 1;
 
     const QString stored = set->GetTextAttribute("WordPassword");
+    WordPasswordLost = false;
     if (SecretWrap::IsWrapped(stored)) {
         // A secret sealed under another login password (the administrator
         // cleared it) cannot be opened any more: the user types it again.
-        WordPassword = SecretWrap::Unwrap(stored, loginPassword, userId).value_or(QString());
+        const std::optional<QString> opened = SecretWrap::Unwrap(stored, loginPassword, userId);
+        WordPassword = opened.value_or(QString());
+        WordPasswordLost = !opened;
     } else {
         WordPassword = stored; // an earlier installation's clear value, sealed at the next save
     }
+}
+
+bool TBidSysInfo::RecoverWordPassword(const QSqlDatabase &userDb, int userId, const QString &loginPassword)
+{
+    if (!AddPassword || !WordPassword.isEmpty())
+        return true;
+    if (WordPasswordLost)
+        ShowMessage(QStringLiteral(u"提示"),
+                    QStringLiteral(u"您的登录密码已被系统管理员清空，导出标书时使用的加密密码因此失效，请重新输入。"),
+                    TMsgIcon::Warning);
+    const std::optional<QString> typed = Prompt().inputSecret(
+        QStringLiteral(u"导出标书的加密密码"), QStringLiteral(u"导出标书时，系统自动加密文件（密码区分大小写）："), 15);
+    if (!typed || typed->trimmed().isEmpty()) {
+        ShowMessage(QStringLiteral(u"提示"),
+                    QStringLiteral(u"没有输入加密密码，导出的标书将不能加密。请到【系统设置】中重新输入加密密码。"),
+                    TMsgIcon::Warning);
+        return false;
+    }
+    WordPassword = typed->trimmed().left(15);
+    WordPasswordLost = false;
+    SaveUISettings(userDb, userId, loginPassword);
+    return true;
 }

@@ -91,8 +91,12 @@ TBoxRow TBidBoxRows::Append(const QString &name, const QString &description)
             row.BoxID = q.lastInsertId().toInt();
         }
         transaction.commit();
-    } catch (const TBidError &) {
-        throw TBidError(QStringLiteral(u"标书箱不能重名！"));
+    } catch (const Db::TDbError &e) {
+        // Only a violated unique name is a taken name; a locked or full
+        // database says so.
+        if (e.failure() == Db::TDbFailure::Constraint)
+            throw TBidError(QStringLiteral(u"标书箱不能重名！"));
+        throw;
     }
     return row;
 }

@@ -11,6 +11,7 @@
 #include "base/BidSysInfo.h"
 #include "platform/core/BidError.h"
 #include "platform/core/CommonProc.h"
+#include "platform/core/PrivateTemp.h"
 #include "platform/core/Prompt.h"
 #include "platform/db/Database.h"
 #include "platform/word/WordJobs.h"
@@ -135,7 +136,7 @@ void TBidDataBox::SetNodeKeywords(const QString &keywords)
 
 QString TBidDataBox::MakeTempFileName(const QString &name)
 {
-    QString folder = BidSysInfo() ? BidSysInfo()->TempPath() : QDir::tempPath() + u'/';
+    QString folder = BidSysInfo() ? BidSysInfo()->TempPath() : PrivateTemp::RunFolder();
     if (!CommonProc::EnsureFolder(folder, true))
         return QString();
     if (!folder.endsWith(u'/'))

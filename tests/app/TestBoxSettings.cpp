@@ -262,3 +262,21 @@ TEST_F(LibraryAppTest, TheRecentListKeepsEightNodesAndKnowsDeletedOnes)
     EXPECT_EQ(menu->actions().first()->text(), QStringLiteral(u"N7"));
     EXPECT_EQ(recent.Count(), 7); // the deleted one is gone once the list changed
 }
+
+TEST_F(LibraryAppTest, AddingABoxToALockedLibrarySaysWhyAndAddsNothing)
+{
+    ASSERT_TRUE(Start());
+    TSetSysInfoForm dialog(&Form());
+    dialog.LoadSettingsPages();
+    // Another program is writing to the user library.
+    Db::Exec(UserDb(), QStringLiteral("PRAGMA busy_timeout=50"));
+    const QSqlDatabase other = Db::Open(QStringLiteral("other"), BidData()->UserLibFile());
+    Db::Exec(other, QStringLiteral("BEGIN IMMEDIATE"));
+    AnswerName(dialog, QStringLiteral(u"投标资料"));
+    dialog.AddBox(1);
+    Db::Exec(other, QStringLiteral("ROLLBACK"));
+    Db::Close(QStringLiteral("other"));
+    EXPECT_TRUE(prompt.lastText().startsWith(QStringLiteral(u"数据库正被其他程序使用，请稍后再试。")))
+        << prompt.lastText().toStdString();
+    EXPECT_FALSE(UserLib().FindBox(7));
+}

@@ -1,6 +1,10 @@
 #include "app/BidActions.h"
 #include "app/BidMainFrm.h"
+#include "app/BidStartFrm.h"
 #include "app/BidSystemClass.h"
+#include "app/FixMDBFrm.h"
+#include "app/HelpFrm.h"
+#include "base/BidSysInfo.h"
 #include "base/BidData.h"
 #include "base/BidGlobals.h"
 #include "platform/db/Database.h"
@@ -15,6 +19,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -162,4 +168,120 @@ TEST_F(StartupTest, ADamagedNormalTemplateStopsTheStartWithTheWordProcessorMessa
     EXPECT_EQ(prompt.shown()[0].text, QStringLiteral(u"Word程序未正常安装，系统不能使用！"));
     EXPECT_EQ(system.MainForm(), nullptr);
     system.Shutdown();
+}
+
+TEST_F(StartupTest, AnErrorDuringTheStartIsShownAndTheRunIsShutDown)
+{
+    // A user library whose user table cannot be read: the login fails inside.
+    {
+        const QSqlDatabase db = Db::Open(QStringLiteral("t"), root.filePath(QStringLiteral("Data/Bid_UserLib.db")));
+        Db::Exec(db, QStringLiteral("ALTER TABLE SYS_BidUser RENAME TO SYS_BidUser_old"));
+    }
+    Db::Close(QStringLiteral("t"));
+    dialogs.password = QString();
+    TBidSystem system(root.path());
+    system.InstallUserDialogs = false;
+    EXPECT_EQ(system.Execute(), 1);
+    ASSERT_EQ(prompt.shown().size(), 1);
+    EXPECT_EQ(prompt.shown()[0].caption, TBidMainForm::AppTitle());
+    EXPECT_EQ(prompt.shown()[0].icon, TMsgIcon::Error);
+    EXPECT_TRUE(prompt.shown()[0].text.startsWith(QStringLiteral(u"系统运行出错，程序将结束：")))
+        << prompt.shown()[0].text.toStdString();
+    // In the system's words, naming what is missing.
+    EXPECT_TRUE(prompt.shown()[0].text.contains(QStringLiteral(u"缺少所需的表或字段（SYS_BidUser）")))
+        << prompt.shown()[0].text.toStdString();
+    // Shutdown ran: the data module and its connections are gone.
+    EXPECT_EQ(BidData(), nullptr);
+    EXPECT_FALSE(QSqlDatabase::contains(TBidData::UserConnectionName));
+}
+
+TEST_F(StartupTest, AnotherDatabaseOfTheInstallationAsSystemLibraryWarnsAndRunsOnTheDefault)
+{
+    // Any of the installation's databases can be picked with "..."; the start
+    // must still come up, with the warning, so that the setting can be mended.
+    for (const char *chosen : {"Data/Bid_YSJS.db", "Data/Bid_UserLib.db"}) {
+        QFile ini(root.filePath(QStringLiteral("settings.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[GL_CB]\nResLibFileName=" + root.filePath(QString::fromLatin1(chosen)).toUtf8() + "\n");
+        ini.close();
+        prompt.clear();
+        dialogs.password = QString();
+        TBidSystem system(root.path());
+        system.InstallUserDialogs = false;
+        ASSERT_TRUE(system.Start()) << chosen << prompt.texts().join(u'\n').toStdString();
+        ASSERT_EQ(prompt.shown().size(), 1) << chosen;
+        EXPECT_EQ(prompt.shown()[0].caption, QStringLiteral(u"系统设置错误"));
+        EXPECT_EQ(BidData()->SysLibFile(), root.filePath(QStringLiteral("Data/Bid_SysLib.db")));
+        system.MainForm()->ClosingWithoutQuestion = true;
+        system.Finish();
+        system.Shutdown();
+        BidUserManage().Clear();
+    }
+}
+
+TEST_F(StartupTest, HelpOpensAtItsContentsInAWindowOfItsOwn)
+{
+    dialogs.password = QString();
+    TBidSystem system(root.path());
+    system.InstallUserDialogs = false;
+    ASSERT_TRUE(system.Start());
+    system.MainForm()->Actions()["actHelp"]->trigger();
+    THelpForm *help = system.HelpForm();
+    ASSERT_TRUE(help);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(help->Browser()->source().toLocalFile().endsWith(QStringLiteral("/help/index.html")));
+    EXPECT_TRUE(help->Browser()->toPlainText().contains(QStringLiteral(u"帮助目录")));
+    // A page linked from the contents opens in the same window.
+    emit help->Browser()->anchorClicked(QUrl(QStringLiteral("login.html")));
+    EXPECT_TRUE(help->Browser()->source().toLocalFile().endsWith(QStringLiteral("/help/login.html")));
+    EXPECT_TRUE(help->Browser()->toPlainText().contains(QStringLiteral(u"登录")));
+    EXPECT_TRUE(prompt.shown().isEmpty());
+
+    // F1 again goes back to the contents.
+    system.MainForm()->Actions()["actHelp"]->trigger();
+    EXPECT_TRUE(help->Browser()->source().toLocalFile().endsWith(QStringLiteral("/help/index.html")));
+
+    // Without the help pages the user is told so.
+    help->close();
+    QDir(root.filePath(QStringLiteral("help"))).removeRecursively();
+    system.MainForm()->Actions()["actHelp"]->trigger();
+    ASSERT_EQ(prompt.shown().size(), 1);
+    EXPECT_TRUE(prompt.lastText().startsWith(QStringLiteral(u"帮助文件打不开："))) << prompt.lastText().toStdString();
+    system.MainForm()->ClosingWithoutQuestion = true;
+    system.Shutdown();
+}
+
+TEST_F(StartupTest, TheStartPictureStaysBelowTheDialogsOfTheStart)
+{
+    // Kept on top, the picture would hide the login and the maintenance
+    // window under a window manager.
+    TBidStartForm picture;
+    EXPECT_FALSE(picture.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+TEST_F(StartupTest, MaintenanceSaysWhichFilesItCouldNotTidyUp)
+{
+    TBidSysInfo info(root.path());
+    info.LoadSettings();
+    FixDatabases(info);
+    ASSERT_EQ(prompt.shown().size(), 1);
+    EXPECT_EQ(prompt.shown()[0].text, QStringLiteral(u"整理数据库完毕!"));
+
+    prompt.clear();
+    const QString damaged = root.filePath(QStringLiteral("Data/Bid_YSJS.db"));
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray(8192, 'Z'));
+    file.close();
+    FixDatabases(info);
+    ASSERT_EQ(prompt.shown().size(), 2) << prompt.texts().join(u'\n').toStdString();
+    EXPECT_EQ(prompt.shown()[0].icon, TMsgIcon::Error);
+    EXPECT_TRUE(prompt.shown()[0].text.contains(QStringLiteral("Bid_YSJS.db")));
+    EXPECT_NE(prompt.shown()[1].text, QStringLiteral(u"整理数据库完毕!"));
+    EXPECT_TRUE(prompt.shown()[1].text.startsWith(QStringLiteral(u"整理数据库结束，但以下1个数据库文件未能整理")))
+        << prompt.shown()[1].text.toStdString();
+    EXPECT_TRUE(prompt.shown()[1].text.contains(QStringLiteral("Bid_YSJS.db")));
+    // The damaged file is left as it was.
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray(8192, 'Z'));
 }

@@ -19,18 +19,20 @@ protected:
         ASSERT_TRUE(root.isValid());
         QDir(root.path()).mkpath(QStringLiteral("Data"));
         makeDb(root.filePath(QStringLiteral("Data/Bid_UserLib.db")),
-               {QStringLiteral("CREATE TABLE SYS_BidUser (UserID INTEGER PRIMARY KEY AUTOINCREMENT, "
+               QStringList{QStringLiteral("CREATE TABLE SYS_BidUser (UserID INTEGER PRIMARY KEY AUTOINCREMENT, "
                                "UserName TEXT UNIQUE, UserPW TEXT, UserSM TEXT, IsSys INTEGER, UISet BLOB)"),
                 QStringLiteral("CREATE TABLE Sys_UserBox (UserID INTEGER, BoxID INTEGER, Name TEXT, SM TEXT, "
                                "Show INTEGER, InOrder INTEGER, IsSys INTEGER, StructData BLOB, "
                                "PRIMARY KEY (UserID, BoxID))"),
                 QStringLiteral("INSERT INTO SYS_BidUser (UserName, UserPW, UserSM, IsSys) "
-                               "VALUES ('admin', '', '', 1)")});
+                               "VALUES ('admin', '', '', 1)")}
+                   + identity(QStringLiteral("Bid_UserLib")));
         makeDb(root.filePath(QStringLiteral("Data/Bid_SysLib.db")),
-               {QStringLiteral("CREATE TABLE Res_BoxLX (BoxID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT UNIQUE, "
+               QStringList{QStringLiteral("CREATE TABLE Res_BoxLX (BoxID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT UNIQUE, "
                                "SM TEXT, Show INTEGER, InOrder INTEGER, IsSys INTEGER, StructData BLOB)"),
                 QStringLiteral("INSERT INTO Res_BoxLX (Name, SM, Show, InOrder, IsSys) "
-                               "VALUES ('B', '', 1, 2, 1), ('A', '', 0, 1, 1)")});
+                               "VALUES ('B', '', 1, 2, 1), ('A', '', 0, 1, 1)")}
+                   + identity(QStringLiteral("Bid_SysLib")));
     }
 
     void TearDown() override
@@ -38,6 +40,13 @@ protected:
         Db::Close(QStringLiteral("fixture"));
         Db::Close(QStringLiteral("conSysBidLib"));
         Db::Close(QStringLiteral("conUserBidLib"));
+    }
+
+    // The row by which a file says which of the installation's databases it is.
+    static QStringList identity(const QString &dbName)
+    {
+        return {QStringLiteral("CREATE TABLE SchemaInfo (Id INTEGER PRIMARY KEY, DbName TEXT, Version INTEGER)"),
+                QStringLiteral("INSERT INTO SchemaInfo VALUES (1, '%1', 1)").arg(dbName)};
     }
 
     static void makeDb(const QString &file, const QStringList &statements)

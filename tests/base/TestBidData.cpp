@@ -6,6 +6,10 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using BidDataTest = BaseFixture;
 
 namespace {
@@ -101,4 +105,77 @@ TEST_F(BidDataTest, UserUpdatesCommitTogetherOrNotAtAll)
                      QStringLiteral("DELETE FROM NoSuchTable WHERE UserID = ?"), {1}),
                  TBidError);
     EXPECT_EQ(Db::Scalar(data.conUserBidLib(), QStringLiteral("SELECT count(*) FROM SYS_BidUser")).toInt(), 1);
+}
+
+TEST_F(BidDataTest, AnotherDatabaseChosenAsTheSystemLibraryIsTreatedAsAWrongLocation)
+{
+    // Every database of an installation looks alike from outside; the one
+    // chosen must say it is the system library.
+    const QString water = root.filePath(QStringLiteral("Data/Bid_YSJS.db"));
+    makeDb(water, QStringList{QStringLiteral("CREATE TABLE calculate_value (ID INTEGER)")}
+                      + identity(QStringLiteral("Bid_YSJS")));
+    const QString userLib = root.filePath(QStringLiteral("Data/Bid_UserLib.db"));
+    for (const QString &chosen : {water, userLib}) {
+        TScriptedPrompt prompt;
+        TBidSysInfo info(root.path());
+        info.ResLibFileName = chosen;
+        TBidData data(info);
+        ASSERT_EQ(prompt.shown().size(), 1) << chosen.toStdString();
+        EXPECT_EQ(prompt.shown()[0].text, kFallbackWarning);
+        EXPECT_EQ(data.SysLibFile(), info.DefaultSysLibFile());
+        EXPECT_EQ(data.SysBoxes().size(), 2);
+    }
+}
+
+TEST_F(BidDataTest, AUserLibraryThatIsAnotherDatabaseEndsTheStart)
+{
+    const QString userLib = root.filePath(QStringLiteral("Data/Bid_UserLib.db"));
+    QFile::remove(userLib);
+    QFile::copy(root.filePath(QStringLiteral("Data/Bid_SysLib.db")), userLib);
+    TScriptedPrompt prompt;
+    TBidSysInfo info(root.path());
+    info.LoadSettings();
+    try {
+        TBidData data(info);
+        ADD_FAILURE() << "opened";
+    } catch (const TBidError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral(u"用户标书库打不开"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral(u"系统标书库"))) << e.message().toStdString();
+    }
+}
+
+TEST_F(BidDataTest, CopiesLeftByAKilledCompactionAreRemovedAtTheStart)
+{
+    const QStringList leftovers = {QStringLiteral("Data/0Bid_UserLib.db"), QStringLiteral("Data/0Bid_UserLib.db-journal"),
+                                   QStringLiteral("Data/12Bid_SysLib.db"), QStringLiteral("Data/3Bid_YSJS.db")};
+    const QStringList kept = {QStringLiteral("Data/0notes.db"), QStringLiteral("Data/Bid_UserLib.db.bak"),
+                              QStringLiteral("Data/0Bid_UserLib.txt")};
+    for (const QString &name : leftovers + kept) {
+        QFile f(root.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    {
+        // While another program has the databases open, a compaction of its
+        // may still be running: its copy stays.
+        struct TOtherProcess
+        {
+            int fd;
+            ~TOtherProcess() { ::close(fd); }
+        } holder{::open(QFile::encodeName(root.filePath(QStringLiteral("Data/.tendrix.lock"))).constData(),
+                        O_RDWR | O_CREAT | O_CLOEXEC, 0666)};
+        ASSERT_EQ(::flock(holder.fd, LOCK_SH | LOCK_NB), 0);
+        TBidSysInfo info(root.path());
+        info.LoadSettings();
+        TBidData data(info);
+        EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("Data/0Bid_UserLib.db"))));
+    }
+    TBidSysInfo info(root.path());
+    info.LoadSettings();
+    TBidData data(info);
+    for (const QString &name : leftovers)
+        EXPECT_FALSE(QFile::exists(root.filePath(name))) << name.toStdString();
+    for (const QString &name : kept)
+        EXPECT_TRUE(QFile::exists(root.filePath(name))) << name.toStdString();
+    EXPECT_EQ(data.UserBoxes().size(), 0);
 }

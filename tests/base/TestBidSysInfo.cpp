@@ -1,11 +1,14 @@
 #include "BaseFixture.h"
 
 #include "base/SecretWrap.h"
+#include "support/ScriptedPrompt.h"
 #include "platform/core/BidError.h"
 #include "platform/core/TextCodec.h"
 
 #include <QFile>
 #include <QSettings>
+
+#include <optional>
 
 namespace {
 
@@ -171,4 +174,85 @@ TEST_F(SysInfoTest, AClearPasswordFromAnEarlierInstallationIsSealedAtTheNextSave
     EXPECT_EQ(info.WordPassword, QStringLiteral("old&pw"));
     info.SaveUISettings(userDb(), 1, QString());
     EXPECT_FALSE(storedUISet().toByteArray().contains("old"));
+}
+
+TEST_F(SysInfoTest, ASettingThatCannotBeStoredIsReportedNotDropped)
+{
+    TBidSysInfo info(root.path());
+    // A damaged settings file is refused and stays exactly as it was.
+    QFile f(info.SettingsFile());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[GL_CB]\n\x01\x02 junk");
+    f.close();
+    try {
+        info.WriteRegString(QStringLiteral("QuarixDBFile"), QStringLiteral("/a.db"));
+        ADD_FAILURE() << "a write into a damaged settings file passed as done";
+    } catch (const TBidError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral(u"系统设置文件已损坏，设置未能保存"))) << e.message().toStdString();
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("[GL_CB]\n\x01\x02 junk"));
+    f.close();
+
+    // A settings file that cannot be written (here a folder has its name, so
+    // that no rights let it be written): told, and reading gives the default.
+    QFile::remove(info.SettingsFile());
+    ASSERT_TRUE(QDir().mkpath(info.SettingsFile()));
+    EXPECT_THROW(info.WriteRegString(QStringLiteral("ResLibFileName"), QStringLiteral("/new.db")), TBidError);
+    EXPECT_EQ(info.ReadRegString(QStringLiteral("QuarixDBFile"), QStringLiteral("/d.db")), QStringLiteral("/d.db"));
+}
+
+TEST_F(SysInfoTest, AnExportPasswordLostByAPasswordResetIsAskedForAgain)
+{
+    // Stored while the user's login password was "old".
+    {
+        TBidSysInfo info(root.path());
+        info.AddPassword = true;
+        info.WordPassword = QStringLiteral("Bid-2024");
+        info.SaveUISettings(userDb(), 1, QStringLiteral("old"));
+    }
+    struct Case
+    {
+        const char *name;
+        std::optional<QString> typed;
+        bool recovered;
+        QString password;
+    } cases[] = {
+        {"typed again", QStringLiteral("New-Pw"), true, QStringLiteral("New-Pw")},
+        {"cancelled", std::nullopt, false, QString()},
+        {"blank", QStringLiteral("   "), false, QString()},
+    };
+    const QVariant sealedUnderOld = storedUISet();
+    for (const Case &c : cases) {
+        Db::Exec(userDb(), QStringLiteral("UPDATE SYS_BidUser SET UISet = ? WHERE UserID = 1"), {sealedUnderOld});
+        // The administrator cleared the login password: the seal no longer opens.
+        TScriptedPrompt prompt;
+        TBidSysInfo info(root.path());
+        info.LoadUISettings(userDb(), 1, QString());
+        EXPECT_TRUE(info.AddPassword) << c.name;
+        EXPECT_TRUE(info.WordPasswordLost) << c.name;
+        EXPECT_TRUE(info.WordPassword.isEmpty()) << c.name;
+
+        prompt.nextInput(c.typed);
+        EXPECT_EQ(info.RecoverWordPassword(userDb(), 1, QString()), c.recovered) << c.name;
+        ASSERT_GE(prompt.shown().size(), 2) << c.name;
+        EXPECT_EQ(prompt.shown()[0].icon, TMsgIcon::Warning) << c.name;
+        EXPECT_TRUE(prompt.shown()[0].text.contains(QStringLiteral(u"加密密码因此失效"))) << c.name;
+        EXPECT_EQ(info.WordPassword, c.password) << c.name;
+        if (c.recovered) {
+            // Stored at once, sealed under the current login password.
+            TBidSysInfo again(root.path());
+            again.LoadUISettings(userDb(), 1, QString());
+            EXPECT_EQ(again.WordPassword, c.password) << c.name;
+            EXPECT_FALSE(again.WordPasswordLost) << c.name;
+        } else {
+            EXPECT_TRUE(prompt.lastText().contains(QStringLiteral(u"导出的标书将不能加密"))) << c.name;
+        }
+    }
+    // Nothing to ask when exports are not protected.
+    TScriptedPrompt prompt;
+    TBidSysInfo info(root.path());
+    info.AddPassword = false;
+    EXPECT_TRUE(info.RecoverWordPassword(userDb(), 1, QString()));
+    EXPECT_TRUE(prompt.shown().isEmpty());
 }

@@ -1,6 +1,7 @@
 #include "CommonProc.h"
 
 #include "BidError.h"
+#include "PrivateTemp.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,8 @@
 #include <QSaveFile>
 
 #include <zlib.h>
+
+#include <limits>
 
 namespace CommonProc {
 
@@ -28,6 +31,7 @@ struct TRegisters
         for (const QString &folder : std::as_const(folders))
             if (!folder.isEmpty())
                 QDir().rmdir(folder);
+        PrivateTemp::ReleaseRunFolder();
     }
 };
 
@@ -80,18 +84,30 @@ QString CreateUniqueFile(const QString &path)
     if (name.isEmpty() || !EnsureFolder(folder, true))
         return {};
 
+    // The exclusive create decides: a name another process takes between the
+    // look and the create is passed over, and only a file really made here is
+    // registered (the cleanup must never delete someone else's file).
+    // A link counts as taken even when it points nowhere.
+    const auto taken = [](const QString &name) {
+        const QFileInfo info(name);
+        return info.exists() || info.isSymLink();
+    };
     QString candidate = path;
-    for (int counter = 0; QFileInfo::exists(candidate); ++counter)
+    for (int counter = 0;; ++counter) {
+        if (!taken(candidate)) {
+            QFile file(candidate);
+            if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                file.close();
+                fileRegister().append(candidate);
+                return candidate;
+            }
+            if (!taken(candidate))
+                return {}; // the folder does not let us create files
+        }
+        if (counter == std::numeric_limits<int>::max())
+            return {};
         candidate = QDir(folder).filePath(QString::number(counter) + name);
-
-    QString result;
-    QFile file(candidate);
-    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        file.close();
-        result = candidate;
     }
-    fileRegister().append(candidate);
-    return result;
 }
 
 QString CreateUniqueFolder(const QString &folder)
@@ -104,7 +120,10 @@ QString CreateUniqueFolder(const QString &folder)
             folderRegister().append(base);
             return base;
         }
-        base = QDir(QDir::tempPath()).filePath(QStringLiteral("TmpDir"));
+        const QString runFolder = PrivateTemp::RunFolder();
+        if (runFolder.isEmpty())
+            return {};
+        base = QDir(runFolder).filePath(QStringLiteral("TmpDir"));
     }
     QString candidate = base;
     for (int counter = 1; QFileInfo::exists(candidate); ++counter)

@@ -39,6 +39,13 @@ public:
     // nullopt: cancelled.
     virtual std::optional<QString> inputText(const QString &caption, const QString &prompt,
                                              const QString &defaultText) = 0;
+    // A secret typed in a field that hides it, at most `maxLength` characters;
+    // nullopt: cancelled. Prompts that show nothing answer as inputText does.
+    virtual std::optional<QString> inputSecret(const QString &caption, const QString &prompt, int maxLength)
+    {
+        Q_UNUSED(maxLength);
+        return inputText(caption, prompt, QString());
+    }
 };
 
 // The installed seam. Never null: before anything is installed a silent

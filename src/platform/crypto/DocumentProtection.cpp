@@ -82,17 +82,11 @@ bool ProtectDocument(const QString &path, const QString &password)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
-    if (password.isEmpty()) {
-        // No password means a document without one: leave the file as it is,
-        // after the same check that it is a document.
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw TBidError(QStringLiteral(u"无法读取文件“%1”：%2").arg(path, file.errorString()));
-        const QByteArray bytes = file.readAll();
-        if (!PackageCheck::IsPackage(bytes) && !AgileEncryption::IsEncrypted(bytes))
-            throw TBidError(QStringLiteral(u"文件“%1”不是Word或Excel文档（DOCX/XLSX），或已损坏。").arg(QFileInfo(path).fileName()));
-        return true;
-    }
+    // An empty password would leave the document open to anyone while the
+    // caller believes it protected.
+    if (password.isEmpty())
+        throw TBidError(QStringLiteral(u"没有设置加密密码，文档“%1”未能加密。请到【系统设置】中输入导出标书时使用的加密密码。")
+                            .arg(QFileInfo(path).fileName()));
     DocumentProtection::EncryptFile(path, path, password);
     return true;
 }

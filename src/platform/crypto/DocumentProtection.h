@@ -28,5 +28,5 @@ void DecryptFile(const QString &source, const QString &target, const QString &pa
 
 // Sets `password` as the password to open of the existing document `path`
 // and saves it there (atomically). A missing file gives false; an empty
-// password leaves the document without one. Failures raise TBidError.
+// password is refused with TBidError, as are all other failures.
 bool ProtectDocument(const QString &path, const QString &password);

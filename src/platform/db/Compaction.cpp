@@ -9,7 +9,9 @@
 #include "platform/core/CommonProc.h"
 #include "platform/core/Prompt.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QMap>
 #include <QSqlDatabase>
@@ -202,6 +204,43 @@ TCompactionResult TryCompactDatabaseFile(const QString &path, TCompactionHooks *
         result.message = e.message();
     }
     return result;
+}
+
+int RemoveCompactionLeftovers(const QString &folder, const QStringList &databaseFiles)
+{
+    const QDir dir(folder);
+    if (databaseFiles.isEmpty() || !dir.exists())
+        return 0;
+    // The copy's name is a counter in front of the database's name.
+    static const QRegularExpression copyName(QStringLiteral("^([0-9]+)(.+?)(-wal|-shm|-journal)?$"));
+    QStringList leftovers;
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch match = copyName.match(name);
+        if (!match.hasMatch())
+            continue;
+        // "0Bid_UserLib.db" may also be "0" + "Bid_UserLib.db" of a name with a
+        // counter inside, so every split of the digits is tried.
+        const QString digits = match.captured(1);
+        const QString rest = match.captured(2);
+        for (qsizetype cut = 1; cut <= digits.size(); ++cut) {
+            const QString base = digits.mid(cut) + rest;
+            if (databaseFiles.contains(base)) {
+                leftovers.append(name);
+                break;
+            }
+        }
+    }
+    if (leftovers.isEmpty())
+        return 0;
+    const TDbFolderLock lock = TDbFolderLock::TryExclusive(folder);
+    if (lock.mode() != TDbFolderLock::TMode::Exclusive)
+        return 0;
+    int removed = 0;
+    for (const QString &name : std::as_const(leftovers))
+        if (QFile::remove(dir.filePath(name)))
+            ++removed;
+    return removed;
 }
 
 bool CompactDatabaseFile(const QString &path, TCompactionHooks *hooks)

@@ -41,6 +41,14 @@ struct TCompactionResult
 // A missing file gives ok = false with an empty message.
 TCompactionResult TryCompactDatabaseFile(const QString &path, TCompactionHooks *hooks = nullptr);
 
+// Removes the copies a compaction killed part-way left in `folder` beside the
+// database files named in `databaseFiles` (file names, "Bid_UserLib.db"): the
+// free names "0Bid_UserLib.db", "1Bid_UserLib.db", ... with their -wal, -shm
+// and -journal files. Only under the exclusive lock of the folder, so that a
+// compaction still running elsewhere keeps its copy; without the lock nothing
+// is removed. Returns the number of files removed.
+int RemoveCompactionLeftovers(const QString &folder, const QStringList &databaseFiles);
+
 // The maintenance's form: as TryCompactDatabaseFile, and a failure's message
 // is shown to the user. A missing file gives false without a message.
 bool CompactDatabaseFile(const QString &path, TCompactionHooks *hooks = nullptr);

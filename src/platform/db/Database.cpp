@@ -3,6 +3,8 @@
 #include "platform/core/BidError.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 #include <QSqlError>
 
 namespace Db {
@@ -19,7 +21,93 @@ QString engineMessage(const QSqlError &error)
     return text;
 }
 
+// The names the user knows the installation's databases by.
+QString displayName(const QString &dbName)
+{
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("bid_syslib"), QStringLiteral(u"系统标书库")},
+        {QStringLiteral("bid_userlib"), QStringLiteral(u"用户标书库")},
+        {QStringLiteral("bid_calcbest"), QStringLiteral(u"最佳标价测算数据库")},
+        {QStringLiteral("bid_rsmanage"), QStringLiteral(u"人员计划数据库")},
+        {QStringLiteral("bid_sbmanage"), QStringLiteral(u"机械设备计划数据库")},
+        {QStringLiteral("bid_sgjs"), QStringLiteral(u"施工计算数据库")},
+        {QStringLiteral("bid_ydjs"), QStringLiteral(u"临时用电计算数据库")},
+        {QStringLiteral("bid_ysjs"), QStringLiteral(u"临时用水计算数据库")},
+    };
+    const QString known = names.value(dbName.toLower());
+    return known.isEmpty() ? dbName : known + QStringLiteral("（") + dbName + QStringLiteral("）");
+}
+
 } // namespace
+
+TDbFailure FailureOf(const QSqlError &error)
+{
+    // The driver gives SQLite's result code; the low byte is the primary code.
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric) & 0xff;
+    const QString text = engineMessage(error);
+    if (text.contains(QStringLiteral("no such table")) || text.contains(QStringLiteral("no such column")))
+        return TDbFailure::Schema;
+    if (!numeric)
+        return TDbFailure::Other;
+    switch (code) {
+    case 5:  // SQLITE_BUSY
+    case 6:  // SQLITE_LOCKED
+        return TDbFailure::Busy;
+    case 19: // SQLITE_CONSTRAINT
+        return TDbFailure::Constraint;
+    case 8:  // SQLITE_READONLY
+    case 3:  // SQLITE_PERM
+        return TDbFailure::ReadOnly;
+    case 10: // SQLITE_IOERR
+        return TDbFailure::IO;
+    case 13: // SQLITE_FULL
+        return TDbFailure::Full;
+    case 11: // SQLITE_CORRUPT
+    case 26: // SQLITE_NOTADB
+        return TDbFailure::Corrupt;
+    case 14: // SQLITE_CANTOPEN
+        return TDbFailure::CantOpen;
+    default:
+        return TDbFailure::Other;
+    }
+}
+
+QString DescribeFailure(TDbFailure failure, const QString &engineText)
+{
+    switch (failure) {
+    case TDbFailure::Busy:
+        return QStringLiteral(u"数据库正被其他程序使用，请稍后再试。");
+    case TDbFailure::Constraint:
+        return QStringLiteral(u"数据与已有的记录冲突（名称重复或不符合数据规则），未能保存。");
+    case TDbFailure::ReadOnly:
+        return QStringLiteral(u"数据库文件不能写入（文件或所在的文件夹是只读的，或没有写入权限）。");
+    case TDbFailure::IO:
+        return QStringLiteral(u"读写数据库文件时出错（磁盘或文件系统故障）。");
+    case TDbFailure::Full:
+        return QStringLiteral(u"磁盘空间已满，数据未能写入。");
+    case TDbFailure::Corrupt:
+        return QStringLiteral(u"数据库文件已损坏，或不是数据库文件。");
+    case TDbFailure::CantOpen:
+        return QStringLiteral(u"数据库文件打不开（文件不存在或没有访问权限）。");
+    case TDbFailure::Schema: {
+        static const QRegularExpression missing(QStringLiteral("no such (?:table|column): (\\S+)"));
+        const QRegularExpressionMatch match = missing.match(engineText);
+        return QStringLiteral(u"数据库中缺少所需的表或字段%1，可能不是本系统的数据库，或数据库的版本不对。")
+            .arg(match.hasMatch() ? QStringLiteral(u"（") + match.captured(1) + QStringLiteral(u"）") : QString());
+    }
+    case TDbFailure::Other:
+        break;
+    }
+    return QStringLiteral(u"数据库操作出错：") + engineText;
+}
+
+TDbError ErrorFrom(const QSqlError &error)
+{
+    const QString text = engineMessage(error);
+    const TDbFailure failure = FailureOf(error);
+    return TDbError(failure, DescribeFailure(failure, text), text);
+}
 
 QSqlDatabase Open(const QString &connectionName, const QString &file)
 {
@@ -37,7 +125,7 @@ QSqlDatabase Open(const QString &connectionName, const QString &file)
     db.setDatabaseName(info.absoluteFilePath());
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     if (!db.open()) {
-        const QString message = engineMessage(db.lastError());
+        const QString message = ErrorFrom(db.lastError()).message();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
         throw TBidError(QStringLiteral(u"数据库文件打不开：") + file + u'\n' + message);
@@ -53,6 +141,39 @@ QSqlDatabase Open(const QString &connectionName, const QString &file)
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
         throw TBidError(QStringLiteral(u"数据库文件打不开：") + file + u'\n' + e.message());
+    }
+    return db;
+}
+
+QString DatabaseIdentity(const QSqlDatabase &db)
+{
+    const bool hasInfo = Scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master "
+                                                   "WHERE type = 'table' AND name = 'SchemaInfo'"))
+                             .toInt()
+        > 0;
+    if (!hasInfo)
+        return {};
+    return Scalar(db, QStringLiteral("SELECT DbName FROM SchemaInfo")).toString();
+}
+
+QSqlDatabase OpenIdentified(const QString &connectionName, const QString &file, const QString &dbName)
+{
+    QSqlDatabase db = Open(connectionName, file);
+    QString identity;
+    try {
+        identity = DatabaseIdentity(db);
+    } catch (const TBidError &e) {
+        db = QSqlDatabase();
+        Close(connectionName);
+        throw TBidError(QStringLiteral(u"数据库文件打不开：") + file + u'\n' + e.message());
+    }
+    if (identity.compare(dbName, Qt::CaseInsensitive) != 0) {
+        db = QSqlDatabase();
+        Close(connectionName);
+        if (identity.isEmpty())
+            throw TBidError(QStringLiteral(u"文件“%1”不是本系统的%2。").arg(file, displayName(dbName)));
+        throw TBidError(QStringLiteral(u"文件“%1”是%2，不是%3。")
+                            .arg(file, displayName(identity), displayName(dbName)));
     }
     return db;
 }
@@ -74,11 +195,11 @@ QSqlQuery Exec(const QSqlDatabase &db, const QString &sql, const QVariantList &v
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        throw TBidError(engineMessage(query.lastError()));
+        throw ErrorFrom(query.lastError());
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec())
-        throw TBidError(engineMessage(query.lastError()));
+        throw ErrorFrom(query.lastError());
     return query;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -101,6 +102,18 @@ std::optional<QString> TWidgetPrompt::inputText(const QString &caption, const QS
 {
     TInputBoxForm form(nullptr);
     form.setup(caption, prompt, defaultText);
+    if (form.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return form.text();
+}
+
+std::optional<QString> TWidgetPrompt::inputSecret(const QString &caption, const QString &prompt, int maxLength)
+{
+    TInputBoxForm form(nullptr);
+    form.setup(caption, prompt, QString());
+    form.edit()->setEchoMode(QLineEdit::Password);
+    if (maxLength > 0)
+        form.edit()->setMaxLength(maxLength);
     if (form.exec() != QDialog::Accepted)
         return std::nullopt;
     return form.text();

@@ -16,6 +16,7 @@ public:
     QString chooseFolder(const QString &caption, const QString &folder) override;
     std::optional<QString> inputText(const QString &caption, const QString &prompt,
                                      const QString &defaultText) override;
+    std::optional<QString> inputSecret(const QString &caption, const QString &prompt, int maxLength) override;
 
     static QWidget *owner();
 };

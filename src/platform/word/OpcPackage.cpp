@@ -1,4 +1,5 @@
 #include "OpcPackage.h"
+#include "platform/word/ZipReason.h"
 
 #include "WordError.h"
 
@@ -246,7 +247,7 @@ void TOpcPackage::readBytes(const QByteArray &bytes)
         char extra;
         if (!bad && got == declared && zip_fread(file, &extra, 1) != 0)
             bad = true; // more data than the directory declares, or a check failed
-        const QString why = bad ? str(zip_file_strerror(file)) : QString();
+        const QString why = ZipReadFailure(file, bad, got, declared);
         zip_fclose(file);
         if (bad || got != declared)
             fail(QStringLiteral(u"部件 %1 解压失败%2").arg(name, why.isEmpty() ? QString() : u"：" + why));

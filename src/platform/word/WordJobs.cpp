@@ -5,6 +5,7 @@
 #include "WordSelection.h"
 
 #include "platform/core/CommonProc.h"
+#include "platform/core/PrivateTemp.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,7 +17,10 @@ QString ConvertTextToDoc(const QString &path)
     const QFileInfo info(path);
     if (!info.isFile() || info.suffix().compare(u"txt", Qt::CaseInsensitive) != 0)
         return {};
-    const QString target = CommonProc::CreateUniqueFile(QDir::tempPath() + QStringLiteral("/tempDoc.docx"));
+    const QString folder = PrivateTemp::RunFolder();
+    if (folder.isEmpty())
+        return {};
+    const QString target = CommonProc::CreateUniqueFile(folder + QStringLiteral("/tempDoc.docx"));
     if (target.isEmpty())
         return {};
     TWordApplication word;

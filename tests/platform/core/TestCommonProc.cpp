@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -240,4 +241,18 @@ TEST_F(CommonProcTest, TheRegistersAreEmptiedWhenTheProcessEnds)
         ::testing::ExitedWithCode(0), "");
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty())
         << QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).join(u' ').toStdString();
+}
+
+TEST_F(CommonProcTest, UniqueFileRegistersOnlyFilesItReallyCreated)
+{
+    // A link planted under the wanted name (pointing nowhere yet) is not
+    // "free": it is passed over, never registered, and so never deleted by
+    // the end of the run.
+    const QString wanted = path(QStringLiteral("BidTempDoc.docx"));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("victim.docx")), wanted));
+    EXPECT_EQ(CreateUniqueFile(wanted), path(QStringLiteral("0BidTempDoc.docx")));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("victim.docx"))));
+    EXPECT_EQ(TempFiles(), QStringList{path(QStringLiteral("0BidTempDoc.docx"))});
+    DeleteTempFiles();
+    EXPECT_TRUE(QFileInfo(wanted).isSymLink());
 }

@@ -255,7 +255,8 @@ TEST_F(AgileEncryptionTest, ProtectDocumentEncryptsTheFileInPlace)
 
     EXPECT_FALSE(ProtectDocument(file(QStringLiteral("missing.docx")), QStringLiteral("pw")));
     EXPECT_FALSE(ProtectDocument(QString(), QStringLiteral("pw")));
-    EXPECT_TRUE(ProtectDocument(path, QString())); // no password: the file stays open to all
+    // Without a password nothing could be protected: refused, never reported as done.
+    EXPECT_THROW(ProtectDocument(path, QString()), TBidError);
     EXPECT_TRUE(readFile(path) == package);
 
     EXPECT_TRUE(ProtectDocument(path, ChinesePassword));

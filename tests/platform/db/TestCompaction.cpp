@@ -203,7 +203,9 @@ TEST_F(Compaction, TheMaintenanceShowsTheEnginesMessageAndSkipsMissingFiles)
     ASSERT_EQ(prompt.shown().size(), 1);
     EXPECT_EQ(prompt.shown().first().caption, QStringLiteral(u"错误"));
     EXPECT_TRUE(prompt.lastText().contains(m_file));
-    EXPECT_TRUE(prompt.lastText().contains(QStringLiteral("not a database"))) << qPrintable(prompt.lastText());
+    // The engine's reason, in the system's words.
+    EXPECT_TRUE(prompt.lastText().contains(QStringLiteral(u"数据库文件已损坏，或不是数据库文件。"))) << qPrintable(prompt.lastText());
+    EXPECT_FALSE(prompt.lastText().contains(QStringLiteral("not a database"))) << qPrintable(prompt.lastText());
     EXPECT_EQ(DbTest::FolderFiles(m_dir.path()), QStringList{QStringLiteral("Bid_UserLib.db")});
 }
 

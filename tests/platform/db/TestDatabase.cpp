@@ -6,6 +6,8 @@
 
 #include <QSqlDriver>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -114,6 +116,60 @@ TEST_F(DatabaseFile, AWriteTransactionHoldsTheWriteLockFromItsStart)
     EXPECT_NO_THROW(Db::Exec(other, QStringLiteral("BEGIN IMMEDIATE")));
     Db::Exec(other, QStringLiteral("ROLLBACK"));
     other = QSqlDatabase();
+}
+
+TEST_F(DatabaseFile, EngineFailuresAreToldInTheSystemsWords)
+{
+    const QString file = makeDatabase(QStringLiteral("a.db"));
+    const QSqlDatabase db = Db::Open(QStringLiteral("main"), file);
+    Db::Exec(db, QStringLiteral("CREATE UNIQUE INDEX t_v ON t (v)"));
+    Db::Exec(db, QStringLiteral("PRAGMA busy_timeout=20"));
+    const QSqlDatabase other = Db::Open(QStringLiteral("other"), file);
+
+    struct Case
+    {
+        const char *name;
+        std::function<void()> run;
+        Db::TDbFailure failure;
+        QString message;
+    } cases[] = {
+        {"taken name", [&] { Db::Exec(db, QStringLiteral("INSERT INTO t (v) VALUES ('one')")); },
+         Db::TDbFailure::Constraint, QStringLiteral(u"数据与已有的记录冲突（名称重复或不符合数据规则），未能保存。")},
+        {"missing table", [&] { Db::Exec(db, QStringLiteral("SELECT * FROM SYS_BidUser")); }, Db::TDbFailure::Schema,
+         QStringLiteral(u"数据库中缺少所需的表或字段（SYS_BidUser），可能不是本系统的数据库，或数据库的版本不对。")},
+        {"locked by another program",
+         [&] {
+             Db::Exec(other, QStringLiteral("BEGIN IMMEDIATE"));
+             struct TRollback
+             {
+                 const QSqlDatabase &db;
+                 ~TRollback() { QSqlQuery(db).exec(QStringLiteral("ROLLBACK")); }
+             } rollback{other};
+             Db::TWriteTransaction transaction(db);
+         },
+         Db::TDbFailure::Busy, QStringLiteral(u"数据库正被其他程序使用，请稍后再试。")},
+        {"read-only",
+         [&] {
+             Db::Exec(db, QStringLiteral("PRAGMA query_only=1"));
+             struct TWritable
+             {
+                 const QSqlDatabase &db;
+                 ~TWritable() { QSqlQuery(db).exec(QStringLiteral("PRAGMA query_only=0")); }
+             } writable{db};
+             Db::Exec(db, QStringLiteral("INSERT INTO t (v) VALUES ('two')"));
+         },
+         Db::TDbFailure::ReadOnly, QStringLiteral(u"数据库文件不能写入（文件或所在的文件夹是只读的，或没有写入权限）。")},
+    };
+    for (const Case &c : cases) {
+        try {
+            c.run();
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const Db::TDbError &e) {
+            EXPECT_EQ(e.failure(), c.failure) << c.name << ": " << e.engineText().toStdString();
+            EXPECT_EQ(e.message(), c.message) << c.name;
+            EXPECT_FALSE(e.engineText().isEmpty()) << c.name;
+        }
+    }
 }
 
 } // namespace
