@@ -75,4 +75,11 @@ QByteArray blankWorkbook(bool asTemplate)
     return zip.toBytes();
 }
 
+QByteArray workbookFromTemplate(const QString &path)
+{
+    TSheetWorkbook workbook;
+    workbook.loadFile(path);
+    return workbook.saveBytes(false);
+}
+
 } // namespace SheetTemplate

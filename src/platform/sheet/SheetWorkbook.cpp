@@ -13,7 +13,7 @@ const QString TSheetWorkbook::WorkbookContentType =
 const QString TSheetWorkbook::TemplateContentType =
     QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml");
 
-TSheetWorkbook::TSheetWorkbook() = default;
+TSheetWorkbook::TSheetWorkbook() : m_calc(std::make_unique<TSheetCalculator>(this)) {}
 TSheetWorkbook::~TSheetWorkbook() = default;
 
 void TSheetWorkbook::loadFile(const QString &path)
@@ -93,6 +93,11 @@ void TSheetWorkbook::readModel()
     m_activeSheet = std::clamp(active, 0, sheetCount() - 1);
     m_stringsChanged = false;
     m_workbookChanged = false;
+    // Formulas written without their value (by programs that leave calculating
+    // to the spreadsheet program) are calculated now; nothing counts as changed.
+    m_calc = std::make_unique<TSheetCalculator>(this);
+    m_calc->noteFormulasWithoutValue();
+    m_calc->recalculate();
     m_revision = m_savedRevision = 0;
 }
 
@@ -144,10 +149,31 @@ int TSheetWorkbook::addSharedString(const QString &text)
     return index;
 }
 
-void TSheetWorkbook::formulaSet()
+void TSheetWorkbook::cellChanged(const TSheetWorksheet *sheet, int row, int column)
 {
-    m_workbookChanged = true;
-    ++m_revision;
+    for (size_t i = 0; i < m_sheets.size(); ++i)
+        if (m_sheets[i].get() == sheet) {
+            m_calc->noteChange(int(i), row, column);
+            return;
+        }
+}
+
+TSheetRecalc TSheetWorkbook::recalculate()
+{
+    TSheetRecalc done = m_calc->recalculate();
+    if (m_calc->needsProgramRecalc())
+        m_workbookChanged = true;
+    return done;
+}
+
+bool TSheetWorkbook::definesName(const QString &name) const
+{
+    if (!m_workbookXml)
+        return false;
+    for (pugi::xml_node d : SheetXml::child(m_workbookXml->document_element(), "definedNames").children())
+        if (SheetXml::is(d, "definedName") && SheetXml::str(d.attribute("name").value()).compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 bool TSheetWorkbook::modified() const { return m_revision != m_savedRevision; }
@@ -188,7 +214,7 @@ QByteArray TSheetWorkbook::writeSharedStrings()
 QByteArray TSheetWorkbook::writeWorkbookPart()
 {
     pugi::xml_node root = m_workbookXml->document_element();
-    // Entered formulas have no calculated value yet: the program calculates them on opening.
+    // Some formulas could not be calculated here: the program calculates them on opening.
     pugi::xml_node calc = SheetXml::child(root, "calcPr");
     if (!calc) {
         pugi::xml_node before;
@@ -208,6 +234,7 @@ QByteArray TSheetWorkbook::saveBytes(bool asTemplate)
 {
     if (m_sheets.empty())
         throw TSheetError(QStringLiteral(u"没有可保存的工作簿。"));
+    recalculate();
     // Worksheets first: writing new text cells adds shared strings.
     for (const auto &sheet : m_sheets)
         if (sheet->modified())

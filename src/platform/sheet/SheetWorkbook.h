@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SheetCalc.h"
 #include "SheetStyles.h"
 #include "SheetWorksheet.h"
 #include "SheetZip.h"
@@ -54,8 +55,14 @@ public:
     QString sharedString(int index) const;
     int sharedStringCount() const { return int(m_strings.size()); }
     int addSharedString(const QString &text);
-    void formulaSet(); // a formula was entered: the workbook is recalculated when next opened
     void changed() { ++m_revision; }
+
+    // Formulas. Reading calculates the formulas that have no value yet; after
+    // changes, recalculate() calculates what depends on them (saving does too).
+    void cellChanged(const TSheetWorksheet *sheet, int row, int column);
+    TSheetRecalc recalculate();
+    // Whether the workbook defines the name (compared without case).
+    bool definesName(const QString &name) const;
 
     TSheetZip &package() { return m_zip; }
 
@@ -69,6 +76,7 @@ private:
     QByteArray writeWorkbookPart();
 
     TSheetZip m_zip;
+    std::unique_ptr<TSheetCalculator> m_calc;
     QString m_workbookPart;
     std::unique_ptr<pugi::xml_document> m_workbookXml;
     std::vector<std::unique_ptr<TSheetWorksheet>> m_sheets;

@@ -1,5 +1,6 @@
 #include "SheetWorksheet.h"
 
+#include "SheetCalc.h"
 #include "SheetError.h"
 #include "SheetRels.h"
 #include "SheetWorkbook.h"
@@ -366,6 +367,48 @@ void TSheetWorksheet::touched(int row, int column)
     m_rowCount = std::max(m_rowCount, row + 1);
     m_columnCount = std::max(m_columnCount, column + 1);
     m_workbook->changed();
+    m_workbook->cellChanged(this, row, column);
+}
+
+void TSheetWorksheet::forEachCell(int row1, int column1, int row2, int column2,
+                                  const std::function<void(int, int, const TSheetCell &)> &visit) const
+{
+    if (row1 > row2 || column1 > column2)
+        return;
+    const quint64 last = key(row2, column2);
+    auto it = m_cells.lower_bound(key(row1, column1));
+    while (it != m_cells.end() && it->first <= last) {
+        const int r = int(it->first >> 16), c = int(it->first & 0xFFFF);
+        if (c < column1) {
+            it = m_cells.lower_bound(key(r, column1));
+            continue;
+        }
+        if (c > column2) {
+            it = m_cells.lower_bound(key(r + 1, column1));
+            continue;
+        }
+        visit(r, c, it->second);
+        ++it;
+    }
+}
+
+bool TSheetWorksheet::setCalculated(int row, int column, TSheetCell::Type type, double number, const QString &text)
+{
+    const auto it = m_cells.find(key(row, column));
+    if (it == m_cells.end())
+        return false;
+    TSheetCell &c = it->second;
+    const bool numeric = type == TSheetCell::Number || type == TSheetCell::Boolean;
+    const bool textual = type == TSheetCell::Text || type == TSheetCell::Error;
+    if (c.type == type && (!numeric || c.number == number) && (!textual || c.text == text))
+        return false;
+    c.type = type;
+    c.number = numeric ? number : 0;
+    c.text = textual ? text : QString();
+    c.sharedString = -1;
+    c.changed = true;
+    m_modified = true;
+    return true;
 }
 
 void TSheetWorksheet::setNumber(int row, int column, double value)
@@ -407,10 +450,12 @@ void TSheetWorksheet::setFormula(int row, int column, const QString &formula)
     }
     if (f.size() > 8192)
         throw TSheetError(QStringLiteral(u"公式不能超过8192个字符。"));
+    QString why;
+    if (!SheetCalc::check(f, &why))
+        throw TSheetError(QStringLiteral(u"公式“=%1”有误：%2。").arg(f, why));
     TSheetCell &c = edit(row, column);
     c.formula = f;
     touched(row, column);
-    m_workbook->formulaSet();
 }
 
 void TSheetWorksheet::clear(int row, int column)
@@ -423,6 +468,7 @@ void TSheetWorksheet::clear(int row, int column)
         m_cells.erase(key(row, column));
     m_modified = true;
     m_workbook->changed();
+    m_workbook->cellChanged(this, row, column);
     recount();
 }
 
@@ -686,13 +732,34 @@ void TSheetWorksheet::writeCell(pugi::xml_node rowEl, const TSheetCell &cell, in
     if (cell.source && cell.source.attribute("ph"))
         out.append_attribute("ph") = cell.source.attribute("ph").value();
     if (!cell.formula.isEmpty()) {
-        if (cell.sharedIndex >= 0 && !cell.sharedMaster && cell.source) {
-            // Still a member of a shared formula group whose master stayed.
-            out.append_copy(SheetXml::child(cell.source, "f"));
-        } else {
+        // A formula as it was read keeps its form (a shared group whose master
+        // stayed, an array formula); a new one is written out.
+        const pugi::xml_node read = cell.source ? SheetXml::child(cell.source, "f") : pugi::xml_node();
+        const bool shared = QByteArray(read.attribute("t").value()) == "shared";
+        if (read && (shared ? cell.sharedIndex >= 0 : SheetXml::str(read.child_value()) == cell.formula))
+            out.append_copy(read);
+        else
             SheetXml::append(out, "f").text() = cell.formula.toUtf8().constData();
+        // The calculated value, so that every program shows it.
+        switch (cell.type) {
+        case TSheetCell::Number:
+            SheetXml::append(out, "v").text() = numberText(cell.number).constData();
+            break;
+        case TSheetCell::Text:
+            out.append_attribute("t") = "str";
+            SheetXml::append(out, "v").text() = cell.text.toUtf8().constData();
+            break;
+        case TSheetCell::Boolean:
+            out.append_attribute("t") = "b";
+            SheetXml::append(out, "v").text() = cell.number != 0 ? "1" : "0";
+            break;
+        case TSheetCell::Error:
+            out.append_attribute("t") = "e";
+            SheetXml::append(out, "v").text() = cell.text.toUtf8().constData();
+            break;
+        case TSheetCell::Blank:
+            break;
         }
-        // The value is calculated when the workbook is next opened.
         return;
     }
     switch (cell.type) {

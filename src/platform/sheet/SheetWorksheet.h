@@ -8,6 +8,7 @@
 
 #include <pugixml.hpp>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -60,8 +61,8 @@ public:
     void setNumber(int row, int column, double value);
     void setText(int row, int column, const QString &text);
     void setBoolean(int row, int column, bool value);
-    // A formula without "="; its value is calculated by the spreadsheet program
-    // when the workbook is next opened.
+    // A formula without "="; refused with the reason when it cannot be read.
+    // Its value comes with the workbook's next recalculate().
     void setFormula(int row, int column, const QString &formula);
     void clear(int row, int column);
     // Takes what a user typed: "=…" a formula, a number, TRUE/FALSE, else text;
@@ -85,6 +86,10 @@ public:
 
     bool modified() const { return m_modified; }
 
+    // Visits the cells holding something in the rectangle, row by row.
+    void forEachCell(int row1, int column1, int row2, int column2,
+                     const std::function<void(int row, int column, const TSheetCell &cell)> &visit) const;
+
     // Reading and writing (used by the workbook).
     void read(const QByteArray &xml);
     QByteArray write();
@@ -107,6 +112,8 @@ private:
 
     static quint64 key(int row, int column) { return quint64(row) << 16 | quint64(column); }
     TSheetCell &edit(int row, int column);
+    // The calculated value of a formula cell; false when it was that already.
+    bool setCalculated(int row, int column, TSheetCell::Type type, double number, const QString &text);
     void touched(int row, int column);
     void recount();
     void readCell(pugi::xml_node c, int row, int column);
@@ -137,4 +144,5 @@ private:
     bool m_columnsChanged = false;
 
     friend class TSheetWorkbook;
+    friend class TSheetCalculator;
 };

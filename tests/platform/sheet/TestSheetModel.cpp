@@ -118,7 +118,8 @@ TEST(SheetModel, ChangedCellsAreWrittenAndTheRestKept)
     const QByteArray saved = wb->saveBytes(false);
     const TSheetZip zip = unzip(saved);
     EXPECT_EQ(zip.entry(QStringLiteral("xl/custom/unknown.xml")), unzip(SheetTest::makeWorkbook(SheetXml, SstXml)).entry(QStringLiteral("xl/custom/unknown.xml")));
-    EXPECT_TRUE(zip.entry(QStringLiteral("xl/workbook.xml")).contains("fullCalcOnLoad=\"1\""));
+    // Every formula was calculated here: other programs need not recalculate on opening.
+    EXPECT_FALSE(zip.entry(QStringLiteral("xl/workbook.xml")).contains("fullCalcOnLoad"));
     EXPECT_TRUE(zip.entry(QStringLiteral("xl/workbook.xml")).contains("definedName"));
     EXPECT_TRUE(zip.entry(QStringLiteral("xl/worksheets/sheet1.xml")).contains("<pageSetup paperSize=\"9\" orientation=\"landscape\""));
     EXPECT_TRUE(zip.entry(QStringLiteral("xl/sharedStrings.xml")).contains("<rPh"));
@@ -130,6 +131,7 @@ TEST(SheetModel, ChangedCellsAreWrittenAndTheRestKept)
     EXPECT_EQ(t.displayText(4, 1), u"99");
     EXPECT_EQ(t.editText(5, 1), u"=A6*2+$A$4");        // the group's other members stay shared
     EXPECT_EQ(t.editText(7, 4), u"=SUM(B2:B3)");
+    EXPECT_EQ(t.displayText(7, 4), u"4001");
     EXPECT_EQ(t.displayText(2, 0), u"合计");
     EXPECT_DOUBLE_EQ(t.columnWidth(2), 30);
     EXPECT_DOUBLE_EQ(t.columnWidth(1), 12);            // the rest of the column range
