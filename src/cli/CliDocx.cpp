@@ -15,7 +15,7 @@
 
 namespace {
 
-QString oneLine(QString text, int max = 60)
+QString oneLine(QString text, int max = 60, bool more = false)
 {
     text.replace(QStringLiteral("\r\a"), QStringLiteral("|"));
     text.replace(u'\r', QStringLiteral("¶"));
@@ -24,7 +24,18 @@ QString oneLine(QString text, int max = 60)
     text.replace(u'\t', QStringLiteral("→"));
     text.replace(u'\v', QStringLiteral("↵"));
     text.remove(QChar(0x01));
-    return text.size() > max ? text.left(max) + QStringLiteral("…") : text;
+    return text.size() > max ? text.left(max) + QStringLiteral("…") : more ? text + QStringLiteral("…") : text;
+}
+
+// The beginning of a range's text on one line: only the first positions are
+// read, so a line costs the same for a field holding a whole document.
+QString shownStart(const TWordRangePtr &range, int max = 60)
+{
+    const int a = range->Start(), b = range->End();
+    const int cut = std::min(b, a + 16 * max);
+    TWordRangePtr part = range->Duplicate();
+    part->SetRange(a, cut);
+    return oneLine(part->Text(), max, cut < b);
 }
 
 int roundtrip(const QStringList &args, QTextStream &out, QTextStream &err)
@@ -62,7 +73,7 @@ int info(const QStringList &args, QTextStream &out, QTextStream &err)
             else if (hf->LinkToPrevious())
                 out << "linked";
             else
-                out << '"' << oneLine(hf->story() ? hf->Range()->Text() : QString()) << '"' << " page numbers "
+                out << '"' << (hf->story() ? shownStart(hf->Range()) : QString()) << '"' << " page numbers "
                     << hf->PageNumbers().Count();
         }
         auto pn = s->Footers().Item(1)->PageNumbers();
@@ -75,7 +86,7 @@ int info(const QStringList &args, QTextStream &out, QTextStream &err)
     for (int i = 1; i <= paras.Count(); ++i) {
         auto p = paras.Item(i);
         const int level = p->OutlineLevel();
-        out << "  " << i << (level <= 9 ? QStringLiteral(" [H%1] ").arg(level) : QStringLiteral(" ")) << oneLine(p->Range()->Text()) << '\n';
+        out << "  " << i << (level <= 9 ? QStringLiteral(" [H%1] ").arg(level) : QStringLiteral(" ")) << shownStart(p->Range()) << '\n';
     }
     TWordTables tables = doc->Tables();
     out << "tables: " << tables.Count() << '\n';
@@ -86,8 +97,10 @@ int info(const QStringList &args, QTextStream &out, QTextStream &err)
     out << "pictures: " << doc->InlineShapes().Count() << '\n';
     TWordFields fields = doc->Fields();
     out << "fields: " << fields.Count() << '\n';
-    for (int i = 1; i <= fields.Count(); ++i)
-        out << "  " << oneLine(fields.Item(i)->Code()->Text().trimmed()) << " = " << oneLine(fields.Item(i)->Result()->Text()) << '\n';
+    for (int i = 1; i <= fields.Count(); ++i) {
+        const auto field = fields.Item(i);
+        out << "  " << shownStart(field->Code()).trimmed() << " = " << shownStart(field->Result()) << '\n';
+    }
     doc->Close();
     return 0;
 }

@@ -11,10 +11,15 @@ QList<TCliCommand> &CliCommands()
     return commands;
 }
 
-static void printUsage(QTextStream &out)
+// The commands that begin with `words` (all of them for none).
+static void printUsage(QTextStream &out, const QStringList &words = {})
 {
-    out << "usage: tendrix-cli COMMAND [ARGS...]\n\ncommands:\n";
-    QList<TCliCommand> commands = CliCommands();
+    out << "usage: tendrix-cli " << (words.isEmpty() ? QStringLiteral("COMMAND") : words.join(u' ') + QStringLiteral(" SUBCOMMAND"))
+        << " [ARGS...]\n\ncommands:\n";
+    QList<TCliCommand> commands;
+    for (const TCliCommand &c : CliCommands())
+        if (c.words.mid(0, words.size()) == words)
+            commands.append(c);
     std::sort(commands.begin(), commands.end(),
               [](const TCliCommand &a, const TCliCommand &b) { return a.words < b.words; });
     for (const TCliCommand &c : commands)
@@ -35,10 +40,23 @@ int main(int argc, char **argv)
             best = &c;
     }
     if (!best) {
-        if (!args.isEmpty() && args.first() != u"help" && args.first() != u"--help")
+        const bool help = args.isEmpty() || args.first() == u"help" || args.first() == u"--help";
+        // The longest leading words that begin commands ("docx"): what can follow them is shown.
+        QStringList group;
+        for (qsizetype k = help ? 0 : args.size(); k > 0 && group.isEmpty(); --k)
+            for (const TCliCommand &c : CliCommands())
+                if (c.words.size() > k && c.words.mid(0, k) == args.mid(0, k)) {
+                    group = args.mid(0, k);
+                    break;
+                }
+        if (!help && group.size() == args.size()) {
+            printUsage(out, group);
+            return 0;
+        }
+        if (!help)
             err << "tendrix-cli: unknown command: " << args.join(u' ') << "\n\n";
-        printUsage(args.isEmpty() || args.first() == u"help" || args.first() == u"--help" ? out : err);
-        return args.isEmpty() || args.first() == u"help" || args.first() == u"--help" ? 0 : 2;
+        printUsage(help ? out : err, group);
+        return help ? 0 : 2;
     }
     try {
         const int code = best->run(args.mid(best->words.size()), out, err);

@@ -1,11 +1,16 @@
 // Opening and saving a 300-page document (about 6000 paragraphs and 150
-// tables of Chinese text), and building one through the selection.
+// tables of Chinese text), building one through the selection, and going
+// through its paragraphs, tables and fields one index after another.
 #include "platform/word/DocxDocument.h"
 #include "platform/word/WordApplication.h"
+#include "platform/word/WordCollections.h"
+#include "platform/word/WordFields.h"
 #include "platform/word/WordSelection.h"
 #include "platform/word/WordTables.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -56,6 +61,34 @@ static void OpenAndSaveLargeDocument(benchmark::State &state)
     }
 }
 BENCHMARK(OpenAndSaveLargeDocument)->Unit(benchmark::kMillisecond);
+
+// What `docx info` does: Item(i) for every i of each collection.
+static void EveryItemByIndex(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.docx"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(largeDocument());
+    f.close();
+    TWordApplication word;
+    TWordDocumentPtr doc = word.Documents().Open(path);
+    for (auto _ : state) {
+        int levels = 0;
+        TWordParagraphs paras = doc->Paragraphs();
+        for (int i = 1; i <= paras.Count(); ++i)
+            levels += paras.Item(i)->OutlineLevel();
+        TWordTables tables = doc->Tables();
+        for (int i = 1; i <= tables.Count(); ++i)
+            benchmark::DoNotOptimize(tables.Item(i));
+        TWordFields fields = doc->Fields();
+        for (int i = 1; i <= fields.Count(); ++i)
+            benchmark::DoNotOptimize(fields.Item(i));
+        benchmark::DoNotOptimize(levels);
+        state.counters["paragraphs"] = paras.Count();
+    }
+}
+BENCHMARK(EveryItemByIndex)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

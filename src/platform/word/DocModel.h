@@ -41,6 +41,9 @@ struct TInline
     TBreakKind brk = TBreakKind::Line;
     bool paraLevel = false; // Object written at paragraph level (m:oMath), not inside a run
     bool showCodes = false; // FieldBegin: the field shows its code (not saved)
+    // Text read without xml:space="preserve": white space at its ends is not
+    // shown by word processors, and it is written back without the attribute.
+    bool plainSpace = false;
     QString text;           // Text: its characters; Object: the character it stands for
     pugi::xml_node rPr;     // run properties, null for none; may be shared by several items
     pugi::xml_node xml;     // the element kept (object, marker, wrapper, fldChar, br)

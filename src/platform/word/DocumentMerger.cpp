@@ -98,11 +98,6 @@ TDocumentMerger::TDocumentMerger(TDocxDocument &target, const TFragment &fragmen
 
 TDocumentMerger::~TDocumentMerger() = default;
 
-QString TDocumentMerger::property(const QString &name, bool *found) const
-{
-    return TDocxDocument::documentProperty(m_fragment.sourcePackage, name, found);
-}
-
 // ---------------------------------------------------------------------------
 // XML of copied content
 
@@ -153,6 +148,16 @@ void TDocumentMerger::fixElement(pugi::xml_node n, const QString &sourcePart, co
     } else if (is(n, "w:sdtPr")) {
         if (pugi::xml_node id = n.child("w:id"))
             XmlOrder::setAttr(id, "w:val", u8(m_ids->contentControlId()).constData());
+        // A control bound to the inserted document's data (its author, title,
+        // cover page fields) would show this document's values when opened:
+        // it keeps the text it showed instead.
+        for (pugi::xml_node c = n.first_child(); c;) {
+            pugi::xml_node next = c.next_sibling();
+            const char *colon = std::strchr(c.name(), ':');
+            if (!std::strcmp(colon ? colon + 1 : c.name(), "dataBinding"))
+                n.remove_child(c);
+            c = next;
+        }
     } else if (m_ids->renamedAny() && (is(n, "w:instrText") || is(n, "w:fldSimple"))) {
         auto rename = [this](const QString &b) { return m_ids->renamedName(b); };
         if (is(n, "w:fldSimple"))
@@ -249,7 +254,9 @@ void TDocumentMerger::fixItems(TBlockList &blocks)
 {
     MergeFields::dropGoBack(blocks);
     if (m_options.documentPropertiesToText)
-        MergeFields::propertiesToText(blocks, [this](const QString &name, bool *found) { return property(name, found); });
+        MergeFields::propertiesToText(blocks, [this](const QString &name, bool *found, bool *text) {
+            return TDocxDocument::documentProperty(m_fragment.sourcePackage, name, found, text);
+        });
     if (m_ids->renamedAny())
         MergeFields::renameFieldTargets(blocks, [this](const QString &b) { return m_ids->renamedName(b); });
 }
@@ -380,6 +387,45 @@ void TDocumentMerger::afterPlacement(TStory &story, pugi::xml_node governing, co
 // ---------------------------------------------------------------------------
 // Pasting
 
+QString TDocumentMerger::sourceStyleNum(QString styleId) const
+{
+    QString numId;
+    for (int depth = 0; depth < 20 && numId.isEmpty() && !styleId.isEmpty(); ++depth) {
+        const pugi::xml_node st = m_sourceStyles->style(styleId);
+        numId = s(st.child("w:pPr").child("w:numPr").child("w:numId").attribute("w:val").value());
+        styleId = s(st.child("w:basedOn").attribute("w:val").value());
+    }
+    return numId;
+}
+
+void TDocumentMerger::marksIntoLastParagraph(TBlockList &blocks)
+{
+    // Bookmark and comment ends kept after the last paragraph: the pasted
+    // last paragraph may take the place of the story's, so they go into it.
+    size_t last = blocks.size();
+    while (last > 0 && blocks[last - 1]->kind() == TBlock::Opaque)
+        --last;
+    if (last == 0 || last == blocks.size() || !blocks[last - 1]->asParagraph())
+        return;
+    auto isMark = [](pugi::xml_node n) {
+        const QByteArray name = n.name();
+        return name == "w:bookmarkStart" || name == "w:bookmarkEnd" || name == "w:permStart" || name == "w:permEnd"
+            || name.endsWith("RangeStart") || name.endsWith("RangeEnd");
+    };
+    for (size_t i = last; i < blocks.size(); ++i)
+        if (!isMark(static_cast<TOpaqueBlock *>(blocks[i].get())->xml))
+            return;
+    TParagraph *p = blocks[last - 1]->asParagraph();
+    for (size_t i = last; i < blocks.size(); ++i) {
+        TInline mark;
+        mark.kind = TInlineKind::Marker;
+        mark.xml = static_cast<TOpaqueBlock *>(blocks[i].get())->xml;
+        p->items.push_back(mark);
+    }
+    p->changed();
+    blocks.erase(blocks.begin() + long(last), blocks.end());
+}
+
 int TDocumentMerger::paste(TStory &story, int pos)
 {
     const TFragment &frag = m_fragment;
@@ -390,6 +436,20 @@ int TDocumentMerger::paste(TStory &story, int pos)
         QStringList names;
         TMergeIds::bookmarkNames(const_cast<TBlockList &>(frag.blocks), names);
         m_ids->reserveNames(names);
+    }
+    // Of the lists on one definition, the one the first paragraph uses starts again.
+    {
+        std::vector<TParagraph *> paras;
+        MergeFields::paragraphs(const_cast<TBlockList &>(frag.blocks), paras);
+        for (TParagraph *p : paras) {
+            QString numId = s(p->pPr.child("w:numPr").child("w:numId").attribute("w:val").value());
+            if (numId.isEmpty()) {
+                const QString styleId = s(p->pPr.child("w:pStyle").attribute("w:val").value());
+                numId = sourceStyleNum(styleId.isEmpty() ? m_sourceStyles->defaultStyleId("paragraph") : styleId);
+            }
+            if (!numId.isEmpty() && numId != u"0")
+                m_numbering->noteUse(numId);
+        }
     }
     TNodeStore &store = m_target.store();
     const QString sourcePart = frag.sourcePart;
@@ -405,6 +465,7 @@ int TDocumentMerger::paste(TStory &story, int pos)
     if (frag.wholeStory && m_options.dropTableOfContents)
         MergeFields::dropTablesOfContents(blocks);
     fixItems(blocks);
+    marksIntoLastParagraph(blocks);
     if (blocks.empty())
         return 0;
 
@@ -443,7 +504,18 @@ int TDocumentMerger::paste(TStory &story, int pos)
             const QString numId = QString::fromUtf8(numPr.child("w:numId").attribute("w:val").value());
             if (numId.isEmpty() || numId == u"0")
                 continue;
-            const QString restarted = m_numbering->restartOf(numId, isHeading);
+            // Keeping the source's look, the paragraph keeps the source's list
+            // (the style may be one made for an earlier document, whose list
+            // counts that document's paragraphs): the lists of its paragraphs
+            // count on from each other as they did there.
+            QString restarted;
+            if (m_options.styles == TMergeOptions::KeepSourceStyles) {
+                const QString sourceNum = sourceStyleNum(m_styles->sourceOf(styles.paragraphStyleId(p->pPr)));
+                if (!sourceNum.isEmpty() && sourceNum != u"0")
+                    restarted = m_numbering->mapNum(sourceNum);
+            }
+            if (restarted.isEmpty())
+                restarted = m_numbering->restartOf(numId, isHeading);
             if (restarted == numId)
                 continue;
             if (!p->pPr)

@@ -43,7 +43,9 @@ private:
     void fixBlockNodes(TBlockList &blocks, const QString &sourcePart, const QString &targetPart);
     QString copyHeaderFooter(const TOpcRelationship &relationship);
     QString emptyHeaderFooter(bool header);
-    QString property(const QString &name, bool *found) const;
+    // The list a paragraph style of the source gives (through the styles it is based on).
+    QString sourceStyleNum(QString styleId) const;
+    void marksIntoLastParagraph(TBlockList &blocks);
 
     // Sections brought in: header and footer references, how they start.
     void placeSections(TStory &story, TBlockList &blocks, pugi::xml_node governing, pugi::xml_node &finalSect);

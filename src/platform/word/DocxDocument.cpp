@@ -21,6 +21,10 @@ const QString TDocxDocument::DocumentContentType =
 const QString TDocxDocument::TemplateContentType =
     QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml");
 
+const QString TDocxDocument::MacroDocumentContentType = QStringLiteral("application/vnd.ms-word.document.macroEnabled.main+xml");
+const QString TDocxDocument::MacroTemplateContentType =
+    QStringLiteral("application/vnd.ms-word.template.macroEnabledTemplate.main+xml");
+
 QString TDocxDocument::relType(const char *suffix) { return QString::fromLatin1(RelBase) + QString::fromLatin1(suffix); }
 
 TDocxDocument::TDocxDocument() : m_serial(g_serial++) {}
@@ -319,10 +323,12 @@ QString TDocxDocument::documentProperty(const QString &name, bool *found) const
     return documentProperty(m_package, name, found);
 }
 
-QString TDocxDocument::documentProperty(const TOpcPackage &package, const QString &name, bool *found)
+QString TDocxDocument::documentProperty(const TOpcPackage &package, const QString &name, bool *found, bool *text)
 {
     if (found)
         *found = false;
+    if (text)
+        *text = false;
     const TOpcRelationships root = package.relationships(QString());
     auto load = [&](const char *suffix, pugi::xml_document &doc) {
         const TOpcRelationship *r = root.byType(QString::fromLatin1(suffix));
@@ -352,6 +358,9 @@ QString TDocxDocument::documentProperty(const TOpcPackage &package, const QStrin
             if (n.type() == pugi::node_element && localName(n.name()).compare(wanted, Qt::CaseInsensitive) == 0) {
                 if (found)
                     *found = true;
+                if (text)
+                    *text = !n.attribute("xsi:type")
+                          && !QStringList{QStringLiteral("created"), QStringLiteral("modified"), QStringLiteral("lastPrinted")}.contains(localName(n.name()));
                 return QString::fromUtf8(n.child_value());
             }
     }
@@ -364,6 +373,8 @@ QString TDocxDocument::documentProperty(const TOpcPackage &package, const QStrin
                 pugi::xml_node value = n.first_child();
                 while (value && value.type() != pugi::node_element)
                     value = value.next_sibling();
+                if (text)
+                    *text = QStringList{QStringLiteral("lpwstr"), QStringLiteral("lpstr"), QStringLiteral("bstr")}.contains(localName(value.name()));
                 return QString::fromUtf8(value.child_value());
             }
     return {};
@@ -379,6 +390,43 @@ void TDocxDocument::saveFile(const QString &path, bool asTemplate)
 {
     prepareParts(asTemplate);
     m_package.writeFile(path);
+}
+
+bool TDocxDocument::hasMacros() const
+{
+    return m_mainRels.byType(QStringLiteral("vbaProject")) || m_package.contentType(m_mainPart).contains(u"macroEnabled");
+}
+
+void TDocxDocument::dropMacros()
+{
+    if (!hasMacros())
+        return;
+    // The project and what hangs off it (its data part), with their relationships and content types.
+    QStringList doomed;
+    for (const TOpcRelationship &r : m_mainRels.allByType(QStringLiteral("vbaProject")))
+        if (!r.external)
+            doomed.append(TOpcPackage::resolveTarget(m_mainPart, r.target));
+    for (qsizetype i = 0; i < doomed.size(); ++i) {
+        const QString part = doomed.at(i);
+        const TOpcRelationships rels = m_package.relationships(part);
+        for (const TOpcRelationship &r : rels.items()) {
+            const QString target = TOpcPackage::resolveTarget(part, r.target);
+            if (!r.external && !doomed.contains(target) && target != m_mainPart)
+                doomed.append(target);
+        }
+    }
+    for (const QString &part : doomed) {
+        m_package.removePart(TOpcPackage::relsPartName(part));
+        m_package.removePart(part);
+        m_package.removeOverride(part);
+    }
+    const QList<TOpcRelationship> project = m_mainRels.allByType(QStringLiteral("vbaProject"));
+    for (const TOpcRelationship &r : project)
+        m_mainRels.remove(r.id);
+    m_relsDirty = true;
+    if (m_package.contentType(m_mainPart).contains(u"macroEnabled"))
+        m_package.setOverride(m_mainPart, m_package.contentType(m_mainPart).contains(u"template", Qt::CaseInsensitive)
+                                              ? TemplateContentType : DocumentContentType);
 }
 
 void TDocxDocument::prepareParts(bool asTemplate)
@@ -423,6 +471,8 @@ void TDocxDocument::prepareParts(bool asTemplate)
     const QString type = m_package.contentType(m_mainPart);
     if (type.isEmpty() || type == DocumentContentType || type == TemplateContentType)
         m_package.setOverride(m_mainPart, asTemplate ? TemplateContentType : DocumentContentType);
+    else if (type == MacroDocumentContentType || type == MacroTemplateContentType)
+        m_package.setOverride(m_mainPart, asTemplate ? MacroTemplateContentType : MacroDocumentContentType);
 }
 
 void TDocxDocument::save(QIODevice *device, bool asTemplate)

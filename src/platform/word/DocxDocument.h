@@ -35,6 +35,12 @@ public:
     // Writes the package to a file (atomically) without an in-memory copy of the archive.
     void saveFile(const QString &path, bool asTemplate);
 
+    // Removes the macro project (its part, the parts it leads to, the
+    // relationship to it) and gives the main part the content type of a
+    // document without macros: what a .docx or .dotx file may hold.
+    void dropMacros();
+    bool hasMacros() const;
+
     TOpcPackage &package() { return m_package; }
     TNodeStore &store() { return m_store; }
     TStory &main() { return *m_main; }
@@ -76,8 +82,10 @@ public:
     // Document properties (core, extended and custom) by the names fields use
     // ("Title", "Author", "Company", a custom property's name); `found` tells
     // whether the package has it.
+    // `text` tells whether the value is text a field shows as it is stored
+    // (not a date, a number or a yes/no, which fields write in a format).
     QString documentProperty(const QString &name, bool *found = nullptr) const;
-    static QString documentProperty(const TOpcPackage &package, const QString &name, bool *found = nullptr);
+    static QString documentProperty(const TOpcPackage &package, const QString &name, bool *found = nullptr, bool *text = nullptr);
 
     void setModified()
     {
@@ -92,6 +100,8 @@ public:
 
     static const QString DocumentContentType;
     static const QString TemplateContentType;
+    static const QString MacroDocumentContentType;
+    static const QString MacroTemplateContentType;
     static QString relType(const char *suffix);
 
 private:

@@ -112,6 +112,7 @@ struct Collector
     TBlockCloner &cloner;
     TFragment &out;
     int a, b;
+    int length;
     int pos = 0;
 
     static int width(const TBlock &blk)
@@ -140,7 +141,9 @@ struct Collector
             const int start = pos;
             const int end = pos + w;
             if (blk->kind() == TBlock::Opaque) {
-                if (start > a && start < b)
+                // Between blocks: taken inside the range, and at the story's
+                // ends when the range reaches them (a bookmark's end after the last paragraph).
+                if ((start > a || a == 0) && (start < b || b == length))
                     BlockList::insert(out.blocks, out.blocks.size(), cloner.block(*blk), nullptr, nullptr);
                 continue;
             }
@@ -194,7 +197,7 @@ std::shared_ptr<TFragment> copy(TStory &story, int a, int b)
     b = std::clamp(b, a, length);
     std::shared_ptr<TNodeStore> store = frag->store;
     TBlockCloner cloner{[store](pugi::xml_node n, bool shallow) { return shallow ? store->copyShallow(n) : store->copy(n); }, {}};
-    Collector collector{cloner, *frag, a, b};
+    Collector collector{cloner, *frag, a, b, length};
     collector.walk(story.blocks);
     frag->throughStoryEnd = b >= length && frag->lastHasMark;
     frag->wholeStory = a == 0 && frag->throughStoryEnd && story.kind() == TStory::Main;
@@ -271,9 +274,12 @@ TPlacement insertBlocks(TStory &story, int pos, TBlockList blocks, bool lastHasM
         p->changed();
         blocks.pop_back();
     } else if (replaceLast) {
-        // The story's empty last paragraph becomes the pasted last paragraph (its section stays).
+        // The story's empty last paragraph becomes the pasted last paragraph
+        // (its section stays, and so do the bookmarks and other marks it held).
         TParagraph *last = blocks.back()->asParagraph();
+        std::vector<TInline> marks = std::move(p->items);
         p->items = std::move(last->items);
+        p->items.insert(p->items.begin(), std::make_move_iterator(marks.begin()), std::make_move_iterator(marks.end()));
         pugi::xml_node sect = p->sectPr();
         p->pPr = last->pPr;
         if (sect) {

@@ -79,26 +79,67 @@ void paragraphs(TBlockList &blocks, std::vector<TParagraph *> &out)
 
 void dropGoBack(TBlockList &blocks)
 {
-    std::vector<TParagraph *> paras;
-    paragraphs(blocks, paras);
+    auto isGoBack = [](pugi::xml_node n) {
+        return is(n, "w:bookmarkStart") && QString::fromUtf8(n.attribute("w:name").value()).compare(u"_GoBack", Qt::CaseInsensitive) == 0;
+    };
+    auto isMark = [](pugi::xml_node n) { return is(n, "w:bookmarkStart") || is(n, "w:bookmarkEnd"); };
+    // Bookmark starts and ends sit in paragraphs and also between the rows
+    // and cells of tables and between blocks: both go wherever they are.
     QSet<QByteArray> ids;
-    for (TParagraph *p : paras)
-        for (const TInline &it : p->items)
-            if (it.kind == TInlineKind::Marker && is(it.xml, "w:bookmarkStart")
-                && QString::fromUtf8(it.xml.attribute("w:name").value()).compare(u"_GoBack", Qt::CaseInsensitive) == 0)
-                ids.insert(it.xml.attribute("w:id").value());
-    if (ids.isEmpty())
-        return;
-    for (TParagraph *p : paras) {
-        const size_t before = p->items.size();
-        p->items.erase(std::remove_if(p->items.begin(), p->items.end(), [&](const TInline &it) {
-                           return it.kind == TInlineKind::Marker && (is(it.xml, "w:bookmarkStart") || is(it.xml, "w:bookmarkEnd"))
-                               && ids.contains(it.xml.attribute("w:id").value());
-                       }),
-                       p->items.end());
-        if (p->items.size() != before)
-            p->changed();
-    }
+    std::function<void(TBlockList &, bool)> walk = [&](TBlockList &list, bool remove) {
+        auto nodes = [&](std::vector<pugi::xml_node> &v) {
+            if (!remove) {
+                for (pugi::xml_node n : v)
+                    if (isGoBack(n))
+                        ids.insert(n.attribute("w:id").value());
+                return;
+            }
+            v.erase(std::remove_if(v.begin(), v.end(), [&](pugi::xml_node n) { return isMark(n) && ids.contains(n.attribute("w:id").value()); }),
+                    v.end());
+        };
+        for (size_t i = 0; i < list.size();) {
+            TBlock *b = list[i].get();
+            if (TParagraph *p = b->asParagraph()) {
+                if (!remove) {
+                    for (const TInline &it : p->items)
+                        if (it.kind == TInlineKind::Marker && isGoBack(it.xml))
+                            ids.insert(it.xml.attribute("w:id").value());
+                } else {
+                    const size_t before = p->items.size();
+                    p->items.erase(std::remove_if(p->items.begin(), p->items.end(), [&](const TInline &it) {
+                                       return it.kind == TInlineKind::Marker && isMark(it.xml) && ids.contains(it.xml.attribute("w:id").value());
+                                   }),
+                                   p->items.end());
+                    if (p->items.size() != before)
+                        p->changed();
+                }
+            } else if (TTable *t = b->asTable()) {
+                nodes(t->tail);
+                for (auto &r : t->rows) {
+                    nodes(r->before);
+                    nodes(r->tail);
+                    for (auto &c : r->cells) {
+                        nodes(c->before);
+                        walk(c->blocks, remove);
+                    }
+                }
+            } else if (TWrapperBlock *w = b->asWrapper()) {
+                walk(w->blocks, remove);
+            } else if (b->kind() == TBlock::Opaque) {
+                pugi::xml_node n = static_cast<TOpaqueBlock *>(b)->xml;
+                if (!remove && isGoBack(n))
+                    ids.insert(n.attribute("w:id").value());
+                else if (remove && isMark(n) && ids.contains(n.attribute("w:id").value())) {
+                    list.erase(list.begin() + long(i));
+                    continue;
+                }
+            }
+            ++i;
+        }
+    };
+    walk(blocks, false);
+    if (!ids.isEmpty())
+        walk(blocks, true);
 }
 
 void removeParagraphs(TBlockList &blocks, const std::vector<TParagraph *> &doomed)
@@ -199,7 +240,25 @@ bool dropTablesOfContents(TBlockList &blocks)
     return found;
 }
 
-void propertiesToText(TBlockList &blocks, const std::function<QString(const QString &, bool *)> &property)
+namespace {
+
+// Whether a field's switches change how its value is shown (\* MERGEFORMAT
+// and \* CHARFORMAT keep only the formatting of the result).
+bool changesValue(const QString &code)
+{
+    static const QRegularExpression format(QStringLiteral(R"(\\([@#]|\*\s*"?(\w+)))"));
+    for (auto it = format.globalMatch(code); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString general = m.captured(2).toUpper();
+        if (general.isEmpty() || (general != u"MERGEFORMAT" && general != u"CHARFORMAT"))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void propertiesToText(TBlockList &blocks, const std::function<QString(const QString &, bool *, bool *)> &property)
 {
     std::vector<TParagraph *> paras;
     paragraphs(blocks, paras);
@@ -221,25 +280,32 @@ void propertiesToText(TBlockList &blocks, const std::function<QString(const QStr
                 name = close > 0 ? f->code.mid(f->code.indexOf(u'"') + 1, close - f->code.indexOf(u'"') - 1) : name.mid(1);
             }
             bool known = false;
-            QString value = property(name, &known);
+            bool text = false;
+            const QString value = property(name, &known, &text);
+            const bool shown = f->separate != size_t(-1);
+            if (shown && !(known && text && !changesValue(f->code))) {
+                // The result stays as it was shown: a date, a yes/no or a
+                // number the field wrote in its format ("11.06.19", "Y").
+                p->items.erase(p->items.begin() + long(f->end));
+                p->items.erase(p->items.begin() + long(f->begin), p->items.begin() + long(f->separate) + 1);
+                p->changed();
+                continue;
+            }
+            // Text shown as stored: the property's value, which a stale result may not show yet.
             pugi::xml_node rPr = p->items[f->begin].rPr;
-            QString shown;
-            if (f->separate != size_t(-1))
+            if (shown)
                 for (size_t i = f->separate + 1; i < f->end; ++i)
                     if (p->items[i].kind == TInlineKind::Text) {
-                        if (shown.isEmpty())
-                            rPr = p->items[i].rPr;
-                        shown += p->items[i].text;
+                        rPr = p->items[i].rPr;
+                        break;
                     }
-            if (!known)
-                value = shown;
             p->items.erase(p->items.begin() + long(f->begin), p->items.begin() + long(f->end) + 1);
-            if (!value.isEmpty()) {
-                TInline text;
-                text.kind = TInlineKind::Text;
-                text.text = value;
-                text.rPr = rPr;
-                p->items.insert(p->items.begin() + long(f->begin), text);
+            if (known && !value.isEmpty()) {
+                TInline item;
+                item.kind = TInlineKind::Text;
+                item.text = value;
+                item.rPr = rPr;
+                p->items.insert(p->items.begin() + long(f->begin), item);
             }
             p->changed();
         }

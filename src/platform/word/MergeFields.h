@@ -32,9 +32,11 @@ void dropGoBack(TBlockList &blocks);
 // Removes tables of contents: the content controls that hold them and TOC
 // fields with their entries. Returns whether one was found.
 bool dropTablesOfContents(TBlockList &blocks);
-// DOCPROPERTY fields become the property's value (their shown result when
-// the property is unknown).
-void propertiesToText(TBlockList &blocks, const std::function<QString(const QString &name, bool *found)> &property);
+// DOCPROPERTY fields become text: the property's value where the field
+// shows text as it is stored, otherwise what the field showed (a date, a
+// number or a yes/no written in the field's format, or text the field's
+// switches change).
+void propertiesToText(TBlockList &blocks, const std::function<QString(const QString &name, bool *found, bool *text)> &property);
 // REF, PAGEREF, NOTEREF and HYPERLINK \l fields name bookmarks by their new names.
 void renameFieldTargets(TBlockList &blocks, const std::function<QString(const QString &)> &rename);
 QString renameInCode(const QString &code, const std::function<QString(const QString &)> &rename);

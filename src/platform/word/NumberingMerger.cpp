@@ -167,6 +167,9 @@ void TNumberingMerger::scanTarget()
 
 QString TNumberingMerger::restartOf(const QString &numId, const std::function<bool(const QString &)> &isHeadingStyle)
 {
+    // A list brought in by this paste already starts as it should.
+    if (m_made.contains(numId))
+        return numId;
     if (auto it = m_restarted.constFind(numId); it != m_restarted.constEnd())
         return *it;
     TXmlPart &part = m_target.numbering(false);
@@ -191,14 +194,28 @@ QString TNumberingMerger::restartOf(const QString &numId, const std::function<bo
             pugi::xml_node fresh = cleanup ? root.insert_child_before("w:num", cleanup) : root.append_child("w:num");
             fresh.append_attribute("w:numId") = u8(result).constData();
             fresh.append_child("w:abstractNumId").append_attribute("w:val") = num.child("w:abstractNumId").attribute("w:val").value();
-            pugi::xml_node o = fresh.append_child("w:lvlOverride");
-            o.append_attribute("w:ilvl") = "0";
-            o.append_child("w:startOverride").append_attribute("w:val") = start;
+            // Lists on one definition count on from each other: the first
+            // of them starts again, the others go on from it.
+            const QString abstractId = s(def.attribute("w:abstractNumId").value());
+            if (!m_restartedTargetAbstracts.contains(abstractId)) {
+                m_restartedTargetAbstracts.insert(abstractId);
+                pugi::xml_node o = fresh.append_child("w:lvlOverride");
+                o.append_attribute("w:ilvl") = "0";
+                o.append_child("w:startOverride").append_attribute("w:val") = start;
+            }
             part.dirty = true;
         }
     }
     m_restarted.insert(numId, result);
     return result;
+}
+
+void TNumberingMerger::noteUse(const QString &sourceNumId)
+{
+    const pugi::xml_node source = m_sourceNums.value(sourceNumId);
+    const QString abstractId = s(source.child("w:abstractNumId").attribute("w:val").value());
+    if (source && !m_firstUse.contains(abstractId))
+        m_firstUse.insert(abstractId, sourceNumId);
 }
 
 QString TNumberingMerger::mapNum(const QString &sourceNumId)
@@ -223,6 +240,7 @@ QString TNumberingMerger::mapNum(const QString &sourceNumId)
     pugi::xml_node root = part.root();
     const QString id = QString::number(m_nextNum++);
     m_nums.insert(sourceNumId, id);
+    m_made.insert(id);
     pugi::xml_node cleanup = root.child("w:numIdMacAtCleanup");
     pugi::xml_node copy = cleanup ? root.insert_copy_before(source, cleanup) : root.append_copy(source);
     if (!m_firstNum)
@@ -236,8 +254,13 @@ QString TNumberingMerger::mapNum(const QString &sourceNumId)
                 pic.attribute("w:val").set_value(u8(mapPictureBullet(s(pic.attribute("w:val").value()))).constData());
         }
     // An ordinary list starts again at its first number: its own override.
+    // Lists on one definition count on from each other: only the first of
+    // them starts again, the others go on counting as they did.
     const pugi::xml_node abstractSource = m_sourceAbstracts.value(sourceAbstract);
-    if (m_restart && !numbersHeadings(abstractSource) && !m_headingNums.contains(sourceNumId)) {
+    const bool first = m_firstUse.contains(sourceAbstract) ? m_firstUse.value(sourceAbstract) == sourceNumId
+                                                            : !m_restartedAbstracts.contains(sourceAbstract);
+    if (m_restart && first && !numbersHeadings(abstractSource) && !m_headingNums.contains(sourceNumId)) {
+        m_restartedAbstracts.insert(sourceAbstract);
         pugi::xml_node level0;
         for (pugi::xml_node o = copy.child("w:lvlOverride"); o; o = o.next_sibling("w:lvlOverride"))
             if (o.attribute("w:ilvl").as_int() == 0)

@@ -30,6 +30,9 @@ public:
     // Maps a style of the source to one here; set by the merger.
     std::function<QString(const QString &sourceStyleId)> styleMapper;
 
+    // The source's paragraphs use the list `sourceNumId`, in their order:
+    // of the lists on one definition, the first used is the one that starts again.
+    void noteUse(const QString &sourceNumId);
     // The list here for the source's list `sourceNumId` ("0" stays "0"); empty when it has none.
     QString mapNum(const QString &sourceNumId);
     // A list of this document that starts again for the pasted content: a new
@@ -55,6 +58,10 @@ private:
     QSet<QString> m_nsids;
     int m_nextNum = 1, m_nextAbstract = 0, m_nextPicture = 0;
     QHash<QString, QString> m_restarted;
+    QSet<QString> m_restartedAbstracts;       // source definitions whose counting starts again
+    QSet<QString> m_restartedTargetAbstracts; // the same for definitions of the document
+    QSet<QString> m_made;                     // lists made for the source's
+    QHash<QString, QString> m_firstUse;       // source definition → the list its first paragraph uses
     void scanTarget();
     bool m_scanned = false;
     pugi::xml_node m_firstNum, m_firstAbstract;

@@ -17,17 +17,20 @@ void TStory::killAnchors()
         if (auto a = w.lock())
             a->alive = false;
     m_anchors.clear();
+    m_anchorsKept = 0;
 }
 
 void TStory::structureChanged()
 {
     m_dirty = true;
+    ++m_revision;
     markModified();
 }
 
 void TStory::contentChanged()
 {
     m_dirty = true;
+    ++m_revision;
     markModified();
 }
 
@@ -237,9 +240,13 @@ std::shared_ptr<TAnchor> TStory::anchor(int start, int end)
     auto a = std::make_shared<TAnchor>();
     a->start = start;
     a->end = end;
-    if (m_anchors.size() > 64)
+    // Ranges the caller let go are swept out now and then: when the list has
+    // doubled since the last sweep, so that many live ranges cost no more.
+    if (m_anchors.size() > std::max<size_t>(64, 2 * m_anchorsKept)) {
         m_anchors.erase(std::remove_if(m_anchors.begin(), m_anchors.end(), [](const std::weak_ptr<TAnchor> &w) { return w.expired(); }),
                         m_anchors.end());
+        m_anchorsKept = m_anchors.size();
+    }
     m_anchors.push_back(a);
     return a;
 }

@@ -74,6 +74,9 @@ public:
     void structureChanged();  // blocks were added, removed or moved
     void contentChanged();    // items of paragraphs changed
     void markModified();
+    // Counts the changes above: what was worked out from the story's blocks
+    // (a collection's list of paragraphs or fields) holds while it stays the same.
+    quint64 revision() const { return m_revision; }
 
     // Live positions.
     std::shared_ptr<TAnchor> anchor(int start, int end);
@@ -98,6 +101,8 @@ private:
     QString m_partName;
     std::vector<TSpan> m_spans;
     bool m_dirty = true;
+    quint64 m_revision = 0;
     int m_length = 0;
     std::vector<std::weak_ptr<TAnchor>> m_anchors;
+    size_t m_anchorsKept = 0;
 };

@@ -58,6 +58,15 @@ void removeZeroWidthPairs(std::vector<TInline> &items, size_t from, size_t to)
     items.swap(kept);
 }
 
+bool endsRange(const TInline &item)
+{
+    if (item.kind != TInlineKind::Marker)
+        return false;
+    const char *name = item.xml.name();
+    const size_t n = std::strlen(name);
+    return !std::strcmp(name, "w:bookmarkEnd") || !std::strcmp(name, "w:permEnd") || (n > 8 && !std::strcmp(name + n - 8, "RangeEnd"));
+}
+
 pugi::xml_node copyPPrWithoutSection(TStory &story, pugi::xml_node pPr)
 {
     if (!pPr)
@@ -77,7 +86,9 @@ size_t splitItems(TParagraph *para, int offset)
     for (size_t i = 0; i < items.size(); ++i) {
         const int w = items[i].width();
         if (acc == offset) {
-            if (items[i].kind == TInlineKind::WrapEnd)
+            // What ends at the position stays with the text before it: a
+            // wrapper's end, a bookmark's or a comment's end.
+            if (items[i].kind == TInlineKind::WrapEnd || endsRange(items[i]))
                 continue;
             return i;
         }
@@ -182,7 +193,7 @@ int insertItems(TStory &story, int pos, const std::vector<TInline> &items)
         width += it.width();
         // Text joins the text before it when both have the same properties.
         if (it.kind == TInlineKind::Text && idx > 0 && p->items[idx - 1].kind == TInlineKind::Text
-            && p->items[idx - 1].rPr == it.rPr && !p->items[idx - 1].xml) {
+            && p->items[idx - 1].rPr == it.rPr && !p->items[idx - 1].xml && p->items[idx - 1].plainSpace == it.plainSpace) {
             p->items[idx - 1].text += it.text;
             continue;
         }

@@ -40,6 +40,15 @@ struct Reader
         return is(n, "w:sdtPr") || is(n, "w:sdtEndPr") || is(n, "w:smartTagPr") || is(n, "w:customXmlPr");
     }
 
+    // Whether white space in a text element counts (xml:space on it or around it).
+    static bool preserved(pugi::xml_node t)
+    {
+        for (pugi::xml_node n = t; n; n = n.parent())
+            if (pugi::xml_attribute a = n.attribute("xml:space"))
+                return !std::strcmp(a.value(), "preserve");
+        return false;
+    }
+
     void readRun(pugi::xml_node r, std::vector<TInline> &items)
     {
         pugi::xml_node rPr = r.child("w:rPr");
@@ -56,9 +65,11 @@ struct Reader
                 // Room was made for a character per byte: Chinese text needs a third of it.
                 if (it.text.capacity() > it.text.size() + 8)
                     it.text.squeeze();
-                // A run's consecutive texts read as one item.
+                it.plainSpace = !preserved(c);
+                // A run's consecutive texts read as one item (each keeps the
+                // white space at its ends only where it was preserved).
                 if (!items.empty() && items.back().kind == TInlineKind::Text && items.back().rPr == rPr
-                    && items.back().xml == r) {
+                    && items.back().xml == r && !it.plainSpace && !items.back().plainSpace) {
                     items.back().text += it.text;
                     continue;
                 }

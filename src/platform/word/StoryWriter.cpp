@@ -73,12 +73,15 @@ struct Writer
         return c;
     }
 
-    void writeText(pugi::xml_node run, const QString &text, bool code, bool deleted)
+    void writeText(pugi::xml_node run, const QString &text, bool code, bool deleted, bool plainSpace)
     {
         const char *name = code ? (deleted ? "w:delInstrText" : "w:instrText") : (deleted ? "w:delText" : "w:t");
         pugi::xml_node t = run.append_child(name);
         const QByteArray utf8 = text.toUtf8();
-        if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace() || text.contains(QStringLiteral("  "))))
+        // Text read without the attribute goes back without it: white space
+        // that was not shown must not start showing.
+        if (!plainSpace && !text.isEmpty()
+            && (text.front().isSpace() || text.back().isSpace() || text.contains(QStringLiteral("  "))))
             t.append_attribute("xml:space") = "preserve";
         t.append_child(pugi::node_pcdata).set_value(utf8.constData());
     }
@@ -206,7 +209,7 @@ struct Writer
             const bool inCode = !fields.empty() && fields.back();
             switch (it.kind) {
             case TInlineKind::Text:
-                writeText(run, it.text, inCode, deleted());
+                writeText(run, it.text, inCode, deleted(), it.plainSpace);
                 break;
             case TInlineKind::Tab:
                 run.append_child("w:tab");

@@ -31,6 +31,8 @@ public:
 
     // The id here of the source's style `sourceId`; empty when it has none.
     QString map(const QString &sourceId);
+    // A source style that became `targetId` here (empty when none did).
+    QString sourceOf(const QString &targetId) const { return m_done.key(targetId); }
     // The style to give paragraphs that name none (the source's default
     // paragraph style, when it is not this document's default); empty: none.
     QString defaultParagraphStyle();

@@ -14,22 +14,38 @@
 // ---------------------------------------------------------------------------
 // Paragraphs
 
-int TWordParagraphs::Count() const
+const std::vector<std::pair<int, int>> &TWordParagraphs::list() const
 {
-    const int a = m_range->Start(), b = m_range->End();
-    return int(StoryEdit::paragraphs(m_range->story(), a, std::max(a, std::min(b, m_range->story().length()))).size());
+    TStory &story = m_range->story();
+    const int a = m_range->Start();
+    const int b = std::max(a, std::min(m_range->End(), story.length()));
+    if (!m_cache)
+        m_cache = std::make_shared<Cache>();
+    Cache &c = *m_cache;
+    if (c.revision != story.revision() || c.a != a || c.b != b) {
+        c.paragraphs.clear();
+        for (const TSpan &s : story.spans()) {
+            if (!s.para)
+                continue;
+            if (a == b ? (a >= s.start && a < s.end()) : (s.start < b && s.end() > a))
+                c.paragraphs.emplace_back(s.start, s.end());
+        }
+        c.revision = story.revision();
+        c.a = a;
+        c.b = b;
+    }
+    return c.paragraphs;
 }
+
+int TWordParagraphs::Count() const { return int(list().size()); }
 
 std::shared_ptr<TWordParagraph> TWordParagraphs::Item(int index) const
 {
-    TStory &story = m_range->story();
-    const int a = m_range->Start(), b = m_range->End();
-    const auto paras = StoryEdit::paragraphs(story, a, std::max(a, b));
+    const auto &paras = list();
     if (index < 1 || index > int(paras.size()))
         throw TWordError(QStringLiteral(u"段落编号 %1 超出范围（共 %2 段）。").arg(index).arg(paras.size()));
-    const int start = story.startOf(paras[size_t(index - 1)]);
-    return std::make_shared<TWordParagraph>(
-        std::make_shared<TWordRange>(m_range->Document(), &story, start, start + paras[size_t(index - 1)]->length()));
+    const auto [start, end] = paras[size_t(index - 1)];
+    return std::make_shared<TWordParagraph>(std::make_shared<TWordRange>(m_range->Document(), &m_range->story(), start, end));
 }
 
 TParagraph *TWordParagraph::paragraph() const

@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 
 #include <memory>
+#include <vector>
 
 class TWordDocument;
 class TParagraph;
@@ -43,7 +44,17 @@ public:
     std::shared_ptr<TWordParagraph> Last() const { return Item(Count()); }
 
 private:
+    // Where each paragraph of the range starts and ends, worked out once for
+    // a state of the story (callers ask Item(i) for every i in turn).
+    struct Cache
+    {
+        quint64 revision = 0;
+        int a = -1, b = -1;
+        std::vector<std::pair<int, int>> paragraphs;
+    };
+    const std::vector<std::pair<int, int>> &list() const;
     TWordRangePtr m_range;
+    mutable std::shared_ptr<Cache> m_cache;
 };
 
 class TWordPageSetup

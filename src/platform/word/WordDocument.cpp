@@ -56,6 +56,9 @@ void TWordDocument::SaveAs(const QString &path)
         throw TWordError(QStringLiteral(u"保存文档时没有给出文件名。"));
     const QString suffix = QFileInfo(path).suffix().toLower();
     const bool asTemplate = suffix == u"dotx" || suffix == u"dot" || suffix == u"dotm" || suffix == u"dto";
+    // Only a macro-enabled name may hold macros: Word refuses a .docx that has them.
+    if (suffix != u"docm" && suffix != u"dotm")
+        doc.dropMacros();
     if (Password().isEmpty()) {
         // Straight into the file: a large document is never held twice in memory.
         doc.saveFile(path, asTemplate);

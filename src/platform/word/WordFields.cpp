@@ -119,15 +119,31 @@ void TWordField::Delete()
     m_story->shiftForDelete(m.begin, StoryEdit::deleteRange(*m_story, m.begin, m.end + 1));
 }
 
-int TWordFields::Count() const { return int(begins(m_range->story(), m_range->Start(), std::max(m_range->Start() + 1, m_range->End())).size()); }
+const QList<int> &TWordFields::list() const
+{
+    TStory &story = m_range->story();
+    const int a = m_range->Start();
+    const int b = std::max(a + 1, m_range->End());
+    if (!m_cache)
+        m_cache = std::make_shared<Cache>();
+    Cache &c = *m_cache;
+    if (c.revision != story.revision() || c.a != a || c.b != b) {
+        c.begins = begins(story, a, b);
+        c.revision = story.revision();
+        c.a = a;
+        c.b = b;
+    }
+    return c.begins;
+}
+
+int TWordFields::Count() const { return int(list().size()); }
 
 std::shared_ptr<TWordField> TWordFields::Item(int index) const
 {
-    TStory &story = m_range->story();
-    const QList<int> b = begins(story, m_range->Start(), std::max(m_range->Start() + 1, m_range->End()));
+    const QList<int> &b = list();
     if (index < 1 || index > b.size())
         throw TWordError(QStringLiteral(u"域编号 %1 超出范围（共 %2 个域）。").arg(index).arg(b.size()));
-    return std::make_shared<TWordField>(m_range->Document(), &story, b.at(index - 1));
+    return std::make_shared<TWordField>(m_range->Document(), &m_range->story(), b.at(index - 1));
 }
 
 std::shared_ptr<TWordField> TWordFields::Add(TWordRangePtr range, int type, const QString &text, bool)

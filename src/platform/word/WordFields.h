@@ -42,5 +42,14 @@ public:
     static QList<int> begins(TStory &story, int a, int b);
 
 private:
+    // The begin characters, worked out once for a state of the story.
+    struct Cache
+    {
+        quint64 revision = 0;
+        int a = -1, b = -1;
+        QList<int> begins;
+    };
+    const QList<int> &list() const;
     TWordRangePtr m_range;
+    mutable std::shared_ptr<Cache> m_cache;
 };

@@ -25,8 +25,9 @@ std::vector<TTable *> tablesIn(TStory &story, int a, int b)
         const bool inside = a == b ? (a >= s.start && a < s.end()) : (s.start < b && s.end() > a);
         if (!inside)
             continue;
+        // The positions of a table (with the tables inside it) are one stretch.
         TTable *t = outermost(s.row->table);
-        if (std::find(out.begin(), out.end(), t) == out.end())
+        if (out.empty() || out.back() != t)
             out.push_back(t);
     }
     return out;
@@ -98,18 +99,30 @@ void TWordTable::Delete()
     m_story->shiftForDelete(r.first, StoryEdit::deleteRange(*m_story, r.first, r.second));
 }
 
-int TWordTables::Count() const
+const std::vector<TTable *> &TWordTables::list() const
 {
-    return int(tablesIn(m_range->story(), m_range->Start(), m_range->End()).size());
+    TStory &story = m_range->story();
+    const int a = m_range->Start(), b = m_range->End();
+    if (!m_cache)
+        m_cache = std::make_shared<Cache>();
+    Cache &c = *m_cache;
+    if (c.revision != story.revision() || c.a != a || c.b != b) {
+        c.tables = tablesIn(story, a, b);
+        c.revision = story.revision();
+        c.a = a;
+        c.b = b;
+    }
+    return c.tables;
 }
+
+int TWordTables::Count() const { return int(list().size()); }
 
 std::shared_ptr<TWordTable> TWordTables::Item(int index) const
 {
-    TStory &story = m_range->story();
-    const auto tables = tablesIn(story, m_range->Start(), m_range->End());
+    const auto &tables = list();
     if (index < 1 || index > int(tables.size()))
         throw TWordError(QStringLiteral(u"表格编号 %1 超出范围（共 %2 个表格）。").arg(index).arg(tables.size()));
-    return std::make_shared<TWordTable>(m_range->Document(), &story, tables[size_t(index - 1)]);
+    return std::make_shared<TWordTable>(m_range->Document(), &m_range->story(), tables[size_t(index - 1)]);
 }
 
 std::shared_ptr<TWordTable> TWordTables::Add(TWordRangePtr range, int rows, int columns)

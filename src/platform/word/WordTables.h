@@ -3,6 +3,7 @@
 #include "WordRange.h"
 
 #include <memory>
+#include <vector>
 
 class TTable;
 class TCell;
@@ -62,7 +63,16 @@ public:
     std::shared_ptr<TWordTable> Add(TWordRangePtr range, int rows, int columns);
 
 private:
+    // The tables, worked out once for a state of the story.
+    struct Cache
+    {
+        quint64 revision = 0;
+        int a = -1, b = -1;
+        std::vector<TTable *> tables;
+    };
+    const std::vector<TTable *> &list() const;
     TWordRangePtr m_range;
+    mutable std::shared_ptr<Cache> m_cache;
 };
 
 // The cells a range covers.
