@@ -202,6 +202,15 @@ QString PictureKindExt(int fileKind)
     }
 }
 
+namespace {
+
+QString tooLargeMessage()
+{
+    return QStringLiteral(u"文件超过%1 MB，无法保存到标书库中").arg(MaxBlobFileBytes >> 20);
+}
+
+} // namespace
+
 QByteArray CompressFrom(QIODevice *source)
 {
     z_stream zs{};
@@ -210,8 +219,14 @@ QByteArray CompressFrom(QIODevice *source)
     QByteArray out;
     QByteArray chunk(64 * 1024, Qt::Uninitialized);
     bool last = false;
+    qint64 read = 0;
     do {
         QByteArray in = source->read(256 * 1024);
+        read += in.size();
+        if (read > MaxBlobFileBytes) {
+            deflateEnd(&zs);
+            throw TBidError(tooLargeMessage());
+        }
         last = in.isEmpty() || source->atEnd();
         const int flush = last ? Z_FINISH : Z_NO_FLUSH;
         zs.next_in = reinterpret_cast<Bytef *>(in.data());
@@ -232,6 +247,8 @@ QByteArray CompressFrom(QIODevice *source)
 
 QByteArray Compress(const QByteArray &data)
 {
+    if (data.size() > MaxBlobFileBytes)
+        throw TBidError(tooLargeMessage());
     uLongf size = compressBound(uLong(data.size()));
     QByteArray out(qsizetype(size), Qt::Uninitialized);
     if (compress2(reinterpret_cast<Bytef *>(out.data()), &size,
@@ -259,6 +276,10 @@ void InflateTo(const QByteArray &stream, QIODevice *target)
             throw TBidError(QStringLiteral(u"文件数据已损坏，无法解压"));
         }
         const qint64 produced = kPiece - qint64(zs.avail_out);
+        if (qint64(zs.total_out) > MaxBlobFileBytes) {
+            inflateEnd(&zs);
+            throw TBidError(QStringLiteral(u"文件数据已损坏，无法解压（解压后超过%1 MB的上限）").arg(MaxBlobFileBytes >> 20));
+        }
         if (produced > 0 && target->write(piece, produced) != produced) {
             inflateEnd(&zs);
             throw TBidError(QStringLiteral(u"写文件出错：") + target->errorString());
