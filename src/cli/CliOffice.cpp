@@ -7,6 +7,9 @@
 #include "platform/core/BidError.h"
 #include "platform/crypto/AgileEncryption.h"
 #include "platform/crypto/DocumentProtection.h"
+#include "platform/crypto/PackageCheck.h"
+#include "platform/sheet/SheetWorkbook.h"
+#include "platform/word/WordProtection.h"
 #include "platform/office/OfficeService.h"
 
 #include <QFile>
@@ -80,7 +83,18 @@ int protect(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const QString password = readPassword(*passwordFile);
     if (password.size() > AgileEncryption::MaxPasswordLength)
         throw TBidError(QStringLiteral(u"打开密码不能超过%1个字符。").arg(AgileEncryption::MaxPasswordLength));
-    DocumentProtection::EncryptFile(args.at(0), args.at(1), password);
+    // Only a package the program itself opens is encrypted: once it has a
+    // password nobody could repair it any more.
+    QFile source(args.at(0));
+    const bool isWorkbook = source.open(QIODevice::ReadOnly) && PackageCheck::IsPackage(source.readAll(), QStringLiteral("xl/workbook.xml"));
+    source.close();
+    if (isWorkbook)
+        DocumentProtection::EncryptFile(args.at(0), args.at(1), password, [](const QByteArray &package) {
+            TSheetWorkbook workbook;
+            workbook.loadBytes(package);
+        });
+    else
+        WordProtection::ProtectFile(args.at(0), args.at(1), password);
     out << "protected " << args.at(1) << '\n';
     return 0;
 }

@@ -221,6 +221,15 @@ QString PictureKindExt(int fileKind)
     }
 }
 
+namespace {
+
+QString tooLargeMessage()
+{
+    return QStringLiteral(u"文件超过%1 MB，无法保存到标书库中").arg(MaxBlobFileBytes >> 20);
+}
+
+} // namespace
+
 QByteArray CompressFrom(QIODevice *source)
 {
     // A read that fails is an error, never the end of the file: a file cut
@@ -242,11 +251,17 @@ QByteArray CompressFrom(QIODevice *source)
     QByteArray chunk(64 * 1024, Qt::Uninitialized);
     QByteArray in(256 * 1024, Qt::Uninitialized);
     bool last = false;
+    qint64 read = 0;
     do {
         const qint64 got = source->read(in.data(), in.size());
         if (got < 0 || (got == 0 && !source->isSequential() && source->pos() < source->size())) {
             deflateEnd(&zs);
             throw readError();
+        }
+        read += got;
+        if (read > MaxBlobFileBytes) {
+            deflateEnd(&zs);
+            throw TBidError(tooLargeMessage());
         }
         // A sequential device has reached its end only when a read gives nothing.
         last = got == 0 || (!source->isSequential() && source->atEnd());
@@ -269,6 +284,8 @@ QByteArray CompressFrom(QIODevice *source)
 
 QByteArray Compress(const QByteArray &data)
 {
+    if (data.size() > MaxBlobFileBytes)
+        throw TBidError(tooLargeMessage());
     uLongf size = compressBound(uLong(data.size()));
     QByteArray out(qsizetype(size), Qt::Uninitialized);
     if (compress2(reinterpret_cast<Bytef *>(out.data()), &size,
@@ -296,6 +313,10 @@ void InflateTo(const QByteArray &stream, QIODevice *target)
             throw TBidError(QStringLiteral(u"文件数据已损坏，无法解压"));
         }
         const qint64 produced = kPiece - qint64(zs.avail_out);
+        if (qint64(zs.total_out) > MaxBlobFileBytes) {
+            inflateEnd(&zs);
+            throw TBidError(QStringLiteral(u"文件数据已损坏，无法解压（解压后超过%1 MB的上限）").arg(MaxBlobFileBytes >> 20));
+        }
         if (produced > 0 && target->write(piece, produced) != produced) {
             inflateEnd(&zs);
             throw TBidError(QStringLiteral(u"写文件出错：") + target->errorString());

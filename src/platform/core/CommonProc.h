@@ -51,6 +51,10 @@ QString PictureKindExt(int fileKind);
 
 // Stored form of a file in a blob column: the whole file as one zlib stream
 // (RFC 1950) at level 9. Raise TBidError when the data is not a whole stream.
+// A stored file is at most MaxBlobFileBytes long: larger files are not
+// stored, and a stream that inflates to more (a few damaged or hostile bytes
+// can ask for gigabytes) is refused as soon as it passes the limit.
+inline constexpr qint64 MaxBlobFileBytes = qint64(1) << 30;
 QByteArray Compress(const QByteArray &data);
 QByteArray Inflate(const QByteArray &stream);
 // Streams the file in `source` into a zlib stream; reads in pieces.

@@ -45,7 +45,8 @@ bool IsEncryptedFile(const QString &path)
     return AgileEncryption::IsEncrypted(file.readAll());
 }
 
-void EncryptFile(const QString &source, const QString &target, const QString &password)
+void EncryptFile(const QString &source, const QString &target, const QString &password,
+                 const std::function<void(const QByteArray &)> &opens)
 {
     const QByteArray package = readWhole(source);
     if (AgileEncryption::IsEncrypted(package))
@@ -54,6 +55,13 @@ void EncryptFile(const QString &source, const QString &target, const QString &pa
         throw TBidError(QStringLiteral(u"文档“%1”是旧版格式（.doc/.xls），只能为DOCX或XLSX格式的文档设置打开密码。").arg(nameOf(source)));
     if (!PackageCheck::IsPackage(package))
         throw TBidError(QStringLiteral(u"文件“%1”不是Word或Excel文档（DOCX/XLSX），或已损坏，无法设置打开密码。").arg(nameOf(source)));
+    if (opens) {
+        try {
+            opens(package);
+        } catch (const TBidError &e) {
+            throw TBidError(QStringLiteral(u"文档“%1”无法正常打开，不能设置打开密码：%2").arg(nameOf(source), e.message()));
+        }
+    }
     CommonProc::WriteFileAtomically(target, AgileEncryption::Encrypt(package, password));
 }
 

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // Password to open for document files: encrypting a DOCX/XLSX file in place
 // or into another file, recognising encrypted files, and reading them back.
 // Files are replaced atomically; an error leaves the earlier file untouched.
@@ -15,8 +17,11 @@ bool IsEncryptedFile(const QString &path);
 // Encrypts the package file `source` into `target` (they may be the same
 // file). Raises TBidError naming the file when `source` cannot be read, is
 // not an office package (a legacy .doc, an already encrypted file, damaged
-// data), or `target` cannot be written.
-void EncryptFile(const QString &source, const QString &target, const QString &password);
+// data), or `target` cannot be written. `opens`, when given, reads the
+// package as the program would and raises TBidError when it cannot: a
+// package that could not be opened again is never encrypted.
+void EncryptFile(const QString &source, const QString &target, const QString &password,
+                 const std::function<void(const QByteArray &package)> &opens = {});
 
 // The package inside the encrypted file `path`. A wrong password raises
 // TWrongPasswordError ("密码不正确，无法打开文档“name”。"), a damaged file TEncryptedFileError.

@@ -10,8 +10,11 @@
 class QIODevice;
 
 // The zip container of a workbook: its entries in their original order, read
-// with limits (a damaged zip, an encrypted or legacy file, or an entry that
-// would need unbounded memory raises TSheetFormatError) and written again.
+// with limits (a damaged zip, an encrypted or legacy file, an entry whose
+// name could leave the package or that is there twice, an entry that would
+// need unbounded memory, or contents that would cost more than
+// MaxWorkbookCost once read into the model raise TSheetFormatError) and
+// written again.
 class TSheetZip
 {
 public:
@@ -21,6 +24,9 @@ public:
     static constexpr int MaxEntries = 20000;
     static constexpr qint64 MaxRatio = 1000;
     static constexpr qint64 RatioFreeBytes = qint64(4) << 20;
+    // What one workbook may cost in memory: its entries, and its XML as parsed and modelled.
+    static constexpr qint64 MaxWorkbookCost = qint64(1) << 30;
+    static QString TooLargeMessage();
 
     void read(QIODevice *device);
     void readBytes(const QByteArray &bytes);

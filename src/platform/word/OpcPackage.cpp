@@ -1,7 +1,8 @@
 #include "OpcPackage.h"
-#include "platform/word/ZipReason.h"
 
 #include "WordError.h"
+
+#include "platform/core/ZipEntries.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -150,6 +151,11 @@ void TOpcRelationships::remove(const QString &id)
 // ---------------------------------------------------------------------------
 // Reading
 
+QString TOpcPackage::TooLargeMessage()
+{
+    return QStringLiteral(u"文档过大或内容异常：打开它需要的内存超过了%1 MB的上限，无法打开。").arg(MaxDocumentCost >> 20);
+}
+
 void TOpcPackage::read(QIODevice *device)
 {
     if (!device || !device->isReadable())
@@ -187,73 +193,26 @@ void TOpcPackage::readBytes(const QByteArray &bytes)
     if (!bytes.startsWith("PK"))
         fail(QStringLiteral(u"不是ZIP压缩包"));
 
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
-    if (!source)
-        fail(QStringLiteral(u"内存不足"));
-    zip_t *archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-    if (!archive) {
-        zip_source_free(source);
-        const QString why = str(zip_error_strerror(&error));
-        zip_error_fini(&error);
-        fail(QStringLiteral(u"ZIP目录无法读取：%1").arg(why));
+    ZipEntries::TLimits limits;
+    limits.maxEntryBytes = MaxPartBytes;
+    limits.maxTotalBytes = MaxTotalBytes;
+    limits.maxEntries = MaxParts;
+    limits.maxRatio = MaxRatio;
+    limits.ratioFreeBytes = RatioFreeBytes;
+    limits.budgetBytes = MaxDocumentCost;
+    limits.noun = QStringLiteral(u"部件");
+    std::vector<ZipEntries::TEntry> entries;
+    try {
+        entries = ZipEntries::Read(bytes, limits);
+    } catch (const ZipEntries::TError &e) {
+        if (e.kind() == ZipEntries::TError::TooLarge)
+            throw TDocxTooLargeError(TooLargeMessage());
+        fail(e.message());
     }
-    struct Closer {
-        zip_t *a;
-        ~Closer() { zip_discard(a); }
-    } closer{archive};
-
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
-    if (count > MaxParts)
-        fail(QStringLiteral(u"部件数量过多"));
-    qint64 total = 0;
-    for (zip_int64_t i = 0; i < count; ++i) {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
-            fail(QStringLiteral(u"ZIP条目无法读取"));
-        QString name = str(st.name);
-        if (name.endsWith(u'/'))
-            continue;
-        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
-            fail(QStringLiteral(u"ZIP条目已加密"));
-        const qint64 declared = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : -1;
-        const qint64 compressed = (st.valid & ZIP_STAT_COMP_SIZE) ? qint64(st.comp_size) : -1;
-        if (declared < 0 || declared > MaxPartBytes)
-            fail(QStringLiteral(u"部件 %1 过大").arg(name));
-        if (declared > RatioFreeBytes && compressed >= 0 && declared > MaxRatio * qMax<qint64>(compressed, 1))
-            fail(QStringLiteral(u"部件 %1 的压缩比异常").arg(name));
-        total += declared;
-        if (total > MaxTotalBytes)
-            fail(QStringLiteral(u"解压后的总大小超出限制"));
-        if (name.startsWith(u'/'))
-            name.remove(0, 1);
-        if (m_parts.count(key(name)))
-            continue; // a duplicate entry: the first one counts
-
-        zip_file_t *file = zip_fopen_index(archive, zip_uint64_t(i), 0);
-        if (!file)
-            fail(QStringLiteral(u"部件 %1 无法解压：%2").arg(name, str(zip_strerror(archive))));
-        QByteArray data(qsizetype(declared), Qt::Uninitialized); // exactly its size (resize() would leave room to grow)
-        qint64 got = 0;
-        bool bad = false;
-        while (got < declared) {
-            const zip_int64_t n = zip_fread(file, data.data() + got, zip_uint64_t(declared - got));
-            if (n < 0) { bad = true; break; }
-            if (n == 0) break;
-            got += n;
-        }
-        char extra;
-        if (!bad && got == declared && zip_fread(file, &extra, 1) != 0)
-            bad = true; // more data than the directory declares, or a check failed
-        const QString why = ZipReadFailure(file, bad, got, declared);
-        zip_fclose(file);
-        if (bad || got != declared)
-            fail(QStringLiteral(u"部件 %1 解压失败%2").arg(name, why.isEmpty() ? QString() : u"：" + why));
-        m_order.append(name);
-        m_names[key(name)] = name;
-        m_parts[key(name)] = data;
+    for (ZipEntries::TEntry &entry : entries) {
+        m_order.append(entry.name);
+        m_names[key(entry.name)] = entry.name;
+        m_parts[key(entry.name)] = std::move(entry.data);
     }
 
     if (!hasPart(str(ContentTypesName)))

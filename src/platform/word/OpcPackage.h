@@ -46,8 +46,11 @@ private:
 
 // An Open Packaging Conventions package (a DOCX file): the zip entries as
 // parts in their original order, the content types and relationship parts.
-// Reading is bounded: a damaged zip, an encrypted or legacy file, or an entry
-// that would need unbounded memory (a zip bomb) raises TDocxFormatError.
+// Reading is bounded: a damaged zip, an encrypted or legacy file, an entry
+// whose name could leave the package or that is there twice, or an entry
+// that would need unbounded memory (a zip bomb) raises TDocxFormatError; a
+// package whose contents would cost more memory than MaxDocumentCost once
+// read into the model raises TDocxTooLargeError (see ZipEntries).
 class TOpcPackage
 {
 public:
@@ -58,6 +61,10 @@ public:
     static constexpr int MaxParts = 20000;
     static constexpr qint64 MaxRatio = 1000;                        // uncompressed / compressed
     static constexpr qint64 RatioFreeBytes = qint64(4) << 20;       // small entries may compress better
+    // What one document may cost in memory: its parts, and its XML as parsed and modelled.
+    static constexpr qint64 MaxDocumentCost = qint64(1) << 30;
+    // The message of TDocxTooLargeError.
+    static QString TooLargeMessage();
 
     void read(QIODevice *device);
     void readBytes(const QByteArray &bytes);

@@ -17,3 +17,11 @@ class TDocxFormatError : public TWordError
 public:
     using TWordError::TWordError;
 };
+
+// The document would need more memory than one document may take (its
+// parts, or its XML once read into the model): refused before it is taken.
+class TDocxTooLargeError : public TDocxFormatError
+{
+public:
+    using TDocxFormatError::TDocxFormatError;
+};

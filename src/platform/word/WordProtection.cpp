@@ -7,6 +7,7 @@
 #include "platform/crypto/AgileEncryption.h"
 #include "platform/crypto/CompoundFileReader.h"
 #include "platform/crypto/CryptoError.h"
+#include "platform/crypto/DocumentProtection.h"
 #include "platform/crypto/SecretBytes.h"
 
 #include <QIODevice>
@@ -40,6 +41,14 @@ void LoadEncrypted(TDocxDocument &model, QIODevice *device, const QString &name,
     } catch (const TBidError &e) {
         throw TDocxFormatError(QStringLiteral(u"无法打开文档“%1”：%2").arg(name, e.message()));
     }
+}
+
+void ProtectFile(const QString &source, const QString &target, const QString &password)
+{
+    DocumentProtection::EncryptFile(source, target, password, [](const QByteArray &package) {
+        TDocxDocument model;
+        model.loadBytes(package);
+    });
 }
 
 QByteArray Protect(const QByteArray &package, const TSecretText &password)

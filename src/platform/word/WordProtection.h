@@ -20,6 +20,11 @@ bool IsEncrypted(QIODevice *device);
 // a damaged file TDocxFormatError; `name` is the file name for messages.
 void LoadEncrypted(TDocxDocument &model, QIODevice *device, const QString &name, const QString &password);
 
+// Encrypts the DOCX file `source` into `target` (they may be the same file)
+// after reading it with the engine: a document the engine cannot open is
+// refused with the reason, and `target` is left as it was.
+void ProtectFile(const QString &source, const QString &target, const QString &password);
+
 // `package` encrypted with `password`, or unchanged when the password is empty.
 QByteArray Protect(const QByteArray &package, const TSecretText &password);
 

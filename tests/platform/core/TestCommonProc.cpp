@@ -256,3 +256,71 @@ TEST_F(CommonProcTest, UniqueFileRegistersOnlyFilesItReallyCreated)
     DeleteTempFiles();
     EXPECT_TRUE(QFileInfo(wanted).isSymLink());
 }
+
+namespace {
+
+// A device that counts what is written and keeps nothing.
+class TCountingDevice final : public QIODevice
+{
+public:
+    TCountingDevice() { open(WriteOnly); }
+    bool isSequential() const override { return true; }
+    qint64 written = 0;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 len) override
+    {
+        written += len;
+        return len;
+    }
+};
+
+// `size` zero bytes as one zlib stream (about a thousandth of their size).
+QByteArray zerosStream(qint64 size)
+{
+    z_stream zs{};
+    EXPECT_EQ(deflateInit(&zs, 1), Z_OK);
+    QByteArray zeros(1 << 20, '\0');
+    QByteArray out;
+    QByteArray chunk(1 << 16, Qt::Uninitialized);
+    for (qint64 left = size; left >= 0;) {
+        const qint64 n = std::min<qint64>(left, zeros.size());
+        left -= n;
+        const bool last = left == 0;
+        zs.next_in = reinterpret_cast<Bytef *>(zeros.data());
+        zs.avail_in = uInt(n);
+        do {
+            zs.next_out = reinterpret_cast<Bytef *>(chunk.data());
+            zs.avail_out = uInt(chunk.size());
+            deflate(&zs, last ? Z_FINISH : Z_NO_FLUSH);
+            out.append(chunk.constData(), chunk.size() - qsizetype(zs.avail_out));
+        } while (zs.avail_out == 0);
+        if (last)
+            break;
+    }
+    deflateEnd(&zs);
+    return out;
+}
+
+} // namespace
+
+// A blob of a megabyte may ask for gigabytes: inflating stops at the largest
+// file the library stores, and a file of exactly that size still comes back.
+TEST(CommonProcBlob, InflatingStopsAtTheLargestStoredFile)
+{
+    const QByteArray bomb = zerosStream(MaxBlobFileBytes + 1);
+    ASSERT_LT(bomb.size(), 8 << 20); // a few megabytes for a gigabyte
+    TCountingDevice sink;
+    try {
+        InflateTo(bomb, &sink);
+        ADD_FAILURE() << "inflated " << sink.written << " bytes";
+    } catch (const TBidError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral(u"上限"))) << e.message().toStdString();
+    }
+    EXPECT_LE(sink.written, MaxBlobFileBytes);
+
+    TCountingDevice whole;
+    InflateTo(zerosStream(MaxBlobFileBytes), &whole);
+    EXPECT_EQ(whole.written, MaxBlobFileBytes);
+}

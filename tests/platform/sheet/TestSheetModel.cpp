@@ -8,6 +8,7 @@
 #include "platform/sheet/SheetZip.h"
 
 #include <QBuffer>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -304,6 +305,54 @@ TEST(SheetModel, DamagedInputGivesAClearError)
             ADD_FAILURE() << c.name << ": no error";
         } catch (const TSheetFormatError &e) {
             EXPECT_TRUE(e.message().contains(QString::fromUtf16(c.message))) << c.name << ": " << e.message().toStdString();
+        }
+    }
+}
+
+// Entry names that could leave the package or name one entry twice, and
+// contents that would cost more memory than a workbook may take once read,
+// are refused before anything is built from them.
+TEST(SheetModel, UnsafeNamesAndOversizedContentsAreRefused)
+{
+    const QByteArray good = SheetTest::makeWorkbook(SheetXml, SstXml);
+    TSheetZip outside = unzip(good);
+    outside.set(QStringLiteral("../../evil.xml"), "<x/>");
+    // The second entry is written under a name of the same length and renamed in the bytes.
+    TSheetZip twice = unzip(good);
+    twice.set(QStringLiteral("xl/worksheets/sheetX.xml"), "<worksheet/>");
+    QByteArray twiceBytes = twice.toBytes();
+    twiceBytes.replace("xl/worksheets/sheetX.xml", "xl/worksheets/sheet1.xml");
+    // Forty megabytes of empty cells, compressing about as well as real sheets.
+    QByteArray cells = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData><row r=\"1\">";
+    cells.reserve(41 << 20);
+    QRandomGenerator random(7);
+    while (cells.size() < (40 << 20)) {
+        cells += "<c/><c/><c/><c/><c/><c/><c/><c/><c/><c/><c/><c/>";
+        if (random.bounded(4) == 0)
+            cells += ' ';
+    }
+    cells += "</row></sheetData></worksheet>";
+    TSheetZip huge = unzip(good);
+    huge.set(QStringLiteral("xl/worksheets/sheet1.xml"), cells);
+    cells.clear();
+    cells.squeeze();
+    const QByteArray hugeBytes = huge.toBytes();
+    huge = TSheetZip();
+    ASSERT_LT(hugeBytes.size(), 1 << 20);
+
+    struct Case { const char *name; QByteArray bytes; QString says; };
+    const Case cases[] = {
+        {"outside the package", outside.toBytes(), QStringLiteral(u"条目名称“../../evil.xml”不合法")},
+        {"a sheet twice", twiceBytes, QStringLiteral(u"两个同名的条目“xl/worksheets/sheet1.xml”")},
+        {"millions of cells", hugeBytes, TSheetZip::TooLargeMessage()},
+    };
+    for (const Case &c : cases) {
+        TSheetWorkbook wb;
+        try {
+            wb.loadBytes(c.bytes);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const TSheetFormatError &e) {
+            EXPECT_TRUE(e.message().contains(c.says)) << c.name << ": " << e.message().toStdString();
         }
     }
 }

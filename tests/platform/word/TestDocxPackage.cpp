@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,102 @@ TEST(DocxPackage, DamagedInputGivesAClearError)
         EXPECT_TRUE(e.message().contains(QStringLiteral("bomb.docx"))) << e.message().toStdString();
     }
     EXPECT_EQ(word.Windows().Count(), 0);
+}
+
+// Entry names decide where a part lands when the package is written again
+// or unpacked: a name that leaves the package, or two entries for one part
+// (programs differ in which of them they read), is refused, never copied.
+TEST(DocxPackage, UnsafeOrAmbiguousEntryNamesAreRefused)
+{
+    const QByteArray body = "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p><w:r><w:t>正文</w:t></w:r></w:p></w:body></w:document>";
+    const QByteArray other = "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p><w:r><w:t>另一份</w:t></w:r></w:p></w:body></w:document>";
+    const auto with = [&](const QByteArray &name, const QByteArray &bytes) {
+        return zipOf({{"[Content_Types].xml", MinimalTypes}, {"_rels/.rels", MinimalRels}, {"word/document.xml", body}, {name, bytes}});
+    };
+    // libzip will not add a name twice: the second entry is written under a
+    // name of the same length and renamed in the archive's bytes.
+    QByteArray twice = with("word/documenX.xml", other);
+    twice.replace("word/documenX.xml", "word/document.xml");
+
+    struct Case { const char *name; QByteArray bytes; const char16_t *says; };
+    const Case cases[] = {
+        {"parent folders", with("../../evil.xml", "<x/>"), u"不合法"},
+        {"inner parent folder", with("word/../../evil.xml", "<x/>"), u"不合法"},
+        {"backslashes", with("..\\..\\evil.xml", "<x/>"), u"不合法"},
+        {"drive", with("C:/evil.xml", "<x/>"), u"不合法"},
+        {"empty segment", with("word//evil.xml", "<x/>"), u"不合法"},
+        {"the main part twice", twice, u"同名"},
+        {"the main part twice in another case", with("Word/Document.xml", other), u"同名"},
+        {"with and without a leading slash", with("/word/document.xml", other), u"同名"},
+    };
+    for (const Case &c : cases) {
+        TDocxDocument doc;
+        try {
+            doc.loadBytes(c.bytes);
+            ADD_FAILURE() << c.name << ": read, main text " << doc.main().rawText(0, doc.main().length()).toStdString();
+        } catch (const TDocxFormatError &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf16(c.says))) << c.name << ": " << e.message().toStdString();
+        }
+    }
+    // A name with a leading slash alone is the same part without it.
+    TDocxDocument slash;
+    slash.loadBytes(zipOf({{"[Content_Types].xml", MinimalTypes}, {"_rels/.rels", MinimalRels}, {"/word/document.xml", body}}));
+    EXPECT_EQ(slash.main().rawText(0, slash.main().length()), QStringLiteral(u"正文\r"));
+    EXPECT_TRUE(slash.saveBytes(false).contains("word/document.xml"));
+}
+
+// A document of a few kilobytes may expand into millions of elements: what
+// it would cost in memory is counted while it is read and it is refused
+// before the cost is paid. A real document of hundreds of pages opens.
+TEST(DocxPackage, DocumentsBeyondTheMemoryBudgetAreRefused)
+{
+    const QByteArray head = "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>";
+    const QByteArray tail = "</w:body></w:document>";
+    // 40 MB of empty paragraphs, with a space here and there so that the
+    // package compresses about as well as real ones (well inside the ratio limit).
+    QByteArray paragraphs = head;
+    paragraphs.reserve(41 << 20);
+    QRandomGenerator random(7);
+    while (paragraphs.size() < (40 << 20)) {
+        paragraphs += "<w:p/><w:p/><w:p/><w:p/><w:p/><w:p/><w:p/><w:p/>";
+        if (random.bounded(4) == 0)
+            paragraphs += ' ';
+    }
+    paragraphs += tail;
+    const QByteArray flat = zipOf({{"[Content_Types].xml", MinimalTypes}, {"_rels/.rels", MinimalRels}, {"word/document.xml", paragraphs}});
+    paragraphs.clear();
+    paragraphs.squeeze();
+    ASSERT_LT(flat.size(), 1 << 20);
+    try {
+        TDocxDocument doc;
+        doc.loadBytes(flat);
+        ADD_FAILURE() << "read " << doc.main().length() << " positions";
+    } catch (const TDocxTooLargeError &e) {
+        EXPECT_EQ(e.message(), TOpcPackage::TooLargeMessage());
+    }
+
+    // Opened as a file (as the editor opens it): the message names the file.
+    const QString path = tempDir() + QStringLiteral(u"/段落过多.docx");
+    writeFile(path, flat);
+    TWordApplication word;
+    try {
+        word.Documents().Open(path);
+        ADD_FAILURE() << "opened";
+    } catch (const TDocxFormatError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral(u"段落过多.docx"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral(u"内存超过了1024 MB的上限"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(word.Documents().Count(), 0);
+
+    // A thousand pages of ordinary text are well inside the budget.
+    QByteArray pages = head;
+    for (int i = 0; i < 30000; ++i)
+        pages += "<w:p><w:pPr><w:jc w:val=\"both\"/></w:pPr><w:r><w:rPr><w:rFonts w:hint=\"eastAsia\"/></w:rPr>"
+                 "<w:t>" + QStringLiteral(u"第%1段：施工组织设计中关于混凝土浇筑、养护和质量检验的说明文字。").arg(i).toUtf8() + "</w:t></w:r></w:p>";
+    pages += tail;
+    TDocxDocument doc;
+    doc.loadBytes(zipOf({{"[Content_Types].xml", MinimalTypes}, {"_rels/.rels", MinimalRels}, {"word/document.xml", pages}}));
+    EXPECT_EQ(doc.main().blocks.size(), 30000u);
 }
 
 TEST(DocxPackage, TemplatesAreSoundAndCarryTheBidStyles)

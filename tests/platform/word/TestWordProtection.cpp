@@ -2,10 +2,15 @@
 // encrypted, opens only with that password and keeps it when saved again.
 #include "platform/crypto/CryptoError.h"
 #include "platform/crypto/DocumentProtection.h"
+#include "platform/word/DocxDocument.h"
 #include "platform/word/WordApplication.h"
+#include "platform/word/WordDocument.h"
 #include "platform/word/WordError.h"
+#include "platform/word/WordProtection.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -75,6 +80,71 @@ TEST(WordProtection, PasswordToOpenSavesOpensAndStays)
         ADD_FAILURE() << "a cut file opened";
     } catch (const TDocxFormatError &e) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral(u"无法打开文档“投标文件.docx”"))) << e.message().toStdString();
+    }
+}
+
+// Protecting a file is refused when the engine itself cannot open it: once
+// encrypted, a damaged package could no longer be repaired by anyone.
+TEST(WordProtection, OnlyDocumentsTheEngineOpensAreProtected)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&dir](const QString &name, const QByteArray &bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        return f.fileName();
+    };
+    TWordApplication word;
+    QByteArray good;
+    {
+        TWordDocumentPtr doc = word.Documents().Add();
+        doc->Range()->InsertAfter(QStringLiteral(u"第一章 工程概况"));
+        good = doc->model().saveBytes(false);
+        doc->Close();
+    }
+    // Packages a light look at the zip directory takes for documents.
+    TOpcPackage brokenXml;
+    brokenXml.readBytes(good);
+    brokenXml.setPart(QStringLiteral("word/document.xml"), QByteArrayLiteral("<w:document><w:body><w:p>"));
+    TOpcPackage noBody;
+    noBody.readBytes(good);
+    noBody.removePart(QStringLiteral("word/document.xml"));
+    const QString password = write(QStringLiteral("pw.txt"), QByteArrayLiteral("secret\n"));
+    const QString cli = QDir(qEnvironmentVariable("TENDRIX_BIN")).filePath(QStringLiteral("tendrix-cli"));
+
+    struct Case { const char *name; QByteArray bytes; bool protects; };
+    const Case cases[] = {
+        {"good.docx", good, true},
+        {"broken-xml.docx", brokenXml.toBytes(), false},
+        {"no-body.docx", noBody.toBytes(), false},
+    };
+    for (const Case &c : cases) {
+        const QString in = write(QString::fromLatin1(c.name), c.bytes);
+        const QString out = dir.filePath(QStringLiteral("protected-") + QString::fromLatin1(c.name));
+        // The engine's own call …
+        try {
+            WordProtection::ProtectFile(in, out, QStringLiteral("secret"));
+            EXPECT_TRUE(c.protects) << c.name << " was protected";
+        } catch (const TBidError &e) {
+            EXPECT_FALSE(c.protects) << c.name << " " << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.name))) << e.message().toStdString();
+        }
+        EXPECT_EQ(QFile::exists(out), c.protects) << c.name;
+        QFile::remove(out);
+        // … and the command line's.
+        QProcess p;
+        p.start(cli, {QStringLiteral("docx"), QStringLiteral("protect"), in, out, QStringLiteral("--password-file"), password});
+        ASSERT_TRUE(p.waitForFinished(60000)) << c.name;
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode() == 0, c.protects) << c.name << " " << err.toStdString();
+        EXPECT_EQ(QFile::exists(out), c.protects) << c.name;
+        if (c.protects) {
+            TWordDocumentPtr doc = word.Documents().Open(out, QStringLiteral("secret"));
+            EXPECT_TRUE(doc->Range()->Text().startsWith(QStringLiteral(u"第一章 工程概况")));
+            doc->Close();
+        } else {
+            EXPECT_TRUE(err.contains(QStringLiteral(u"不能设置打开密码"))) << err.toStdString();
+        }
     }
 }
 
