@@ -23,3 +23,14 @@ struct TCliRegistration
 {
     explicit TCliRegistration(TCliCommand command) { CliCommands().append(std::move(command)); }
 };
+
+// The indentation of a line that lists an element or node `depth` levels
+// down: two blanks a level up to CliMaxIndentDepth, then the depth as a
+// number, so that the output of a very deep text stays proportional to it.
+constexpr int CliMaxIndentDepth = 32;
+inline QString CliIndent(int depth)
+{
+    if (depth <= CliMaxIndentDepth)
+        return QString(2 * depth, u' ');
+    return QString(2 * CliMaxIndentDepth, u' ') + QStringLiteral(u"[%1] ").arg(depth);
+}

@@ -40,7 +40,7 @@ int markupCheck(const QStringList &args, QTextStream &out, QTextStream &err)
     while (!pending.empty()) {
         const auto [node, depth] = pending.back();
         pending.pop_back();
-        QString line(2 * depth, u' ');
+        QString line = CliIndent(depth);
         line += TextCodec::fromGb18030(node->Name());
         for (int a = 0; a < node->AttributeCount(); ++a) {
             line += u' ' + TextCodec::fromGb18030(node->AttributeName(a)) + QStringLiteral(u"=\"")

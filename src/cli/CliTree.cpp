@@ -42,7 +42,7 @@ int treeDump(const QStringList &args, QTextStream &out, QTextStream &err)
         pending.pop_back();
         for (int i = n->ChildCount() - 1; i >= 0; --i)
             pending.emplace_back(n->Child(i), depth + 1);
-        QString line(2 * depth, u' ');
+        QString line = CliIndent(depth);
         line += n->Text();
         line += QStringLiteral(u" [id=%1 level=%2 type=%3 kind=%4]")
                     .arg(n->NodeID())

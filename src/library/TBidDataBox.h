@@ -67,8 +67,13 @@ public:
     static int InsertFileRecord(int libKind, const QByteArray &stream, const QString &keywords);
     // Compresses the file at `path` into a new row; raises when it cannot be read.
     static int StoreFile(int libKind, const QString &path, const QString &keywords);
-    // The stored data and keywords of a row (any owner); -1 when there is none.
-    static int ReadFileRecord(int libKind, int nodeId, QByteArray *stream, QString *keywords);
+    // The stored data and keywords of a row; -1 when there is none. In the
+    // user library only a row of `ownerId` (0: the current user; negative:
+    // nobody) counts, as for updates and deletions.
+    static int ReadFileRecord(int libKind, int nodeId, QByteArray *stream, QString *keywords, int ownerId = 0);
+    // The user whose row a file node of this box refers to: the current user,
+    // except for the nodes other users share.
+    virtual int FileOwnerOf(const TBidNode *node) const;
     // Replaces a row's data; in the user library only a row of the current
     // user. False when there is no such row.
     static bool UpdateFileRecord(int libKind, int nodeId, const QByteArray &stream);

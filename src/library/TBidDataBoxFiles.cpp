@@ -69,14 +69,16 @@ int TBidDataBox::StoreFile(int libKind, const QString &path, const QString &keyw
     return InsertFileRecord(libKind, stream, keywords);
 }
 
-int TBidDataBox::ReadFileRecord(int libKind, int nodeId, QByteArray *stream, QString *keywords)
+int TBidDataBox::ReadFileRecord(int libKind, int nodeId, QByteArray *stream, QString *keywords, int ownerId)
 {
-    if (libKind != 0 && libKind != 1)
+    if ((libKind != 0 && libKind != 1) || (libKind == 1 && ownerId < 0))
         return -1;
-    QSqlQuery q = Db::Exec(DatabaseOf(libKind),
-                           QStringLiteral("SELECT FileData, NodeKeyWord FROM ") + FileTable(libKind)
-                               + QStringLiteral(" WHERE NodeID = ?"),
-                           {nodeId});
+    QSqlQuery q = libKind == 1
+        ? Db::Exec(DatabaseOf(1),
+                   QStringLiteral("SELECT FileData, NodeKeyWord FROM Sys_UserBidLib WHERE NodeID = ? AND UserID = ?"),
+                   {nodeId, ownerId > 0 ? ownerId : CurrentUserID()})
+        : Db::Exec(DatabaseOf(0), QStringLiteral("SELECT FileData, NodeKeyWord FROM Res_ResNode WHERE NodeID = ?"),
+                   {nodeId});
     if (!q.next())
         return -1;
     if (stream)
@@ -104,12 +106,17 @@ bool TBidDataBox::UpdateFileRecord(int libKind, int nodeId, const QByteArray &st
     return false;
 }
 
+int TBidDataBox::FileOwnerOf(const TBidNode *) const
+{
+    return CurrentUserID();
+}
+
 QString TBidDataBox::GetNodeKeywords(const TBidNode *node)
 {
     if (!node)
         return QString();
     QString keywords;
-    if (ReadFileRecord(LibKind(), node->NodeID(), nullptr, &keywords) < 0) {
+    if (ReadFileRecord(LibKind(), node->NodeID(), nullptr, &keywords, FileOwnerOf(node)) < 0) {
         ShowMessage(QStringLiteral(u"提示"), node->Text() + kRecordLost, TMsgIcon::Warning);
         return QString();
     }
@@ -163,7 +170,7 @@ QString TBidDataBox::ExtractNodeFile(const TBidNode *node, const QString &target
     if (!node)
         return QString();
     QByteArray stream;
-    if (ReadFileRecord(LibKind(), node->NodeID(), &stream, nullptr) < 0)
+    if (ReadFileRecord(LibKind(), node->NodeID(), &stream, nullptr, FileOwnerOf(node)) < 0)
         return QString();
     const QByteArray data = CommonProc::Inflate(stream);
     QString path = targetPath;

@@ -48,6 +48,7 @@ bool TBidShareBox::LoadTree()
             if (it != users.cend()) {
                 userNode = Tree()->AppendNode(nullptr, *it);
                 userNode->SetNodeType(ntTitle);
+                userNode->SetData(userId);
             }
         }
         if (!userNode || shares.value(1).isNull())
@@ -59,6 +60,14 @@ bool TBidShareBox::LoadTree()
         }
     }
     return true;
+}
+
+int TBidShareBox::FileOwnerOf(const TBidNode *node) const
+{
+    while (node && node->Parent())
+        node = node->Parent();
+    // A node without a sharing user reads nobody's rows.
+    return node && node->Data().typeId() == QMetaType::Int ? node->Data().toInt() : -1;
 }
 
 void TBidShareBox::UpdateActions(TBidCommands &c)

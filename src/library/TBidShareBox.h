@@ -18,5 +18,7 @@ public:
     // The box's row (caption, tab) and the shares of every other user.
     bool LoadTree() override;
     bool SaveBox() override { return true; }
+    // The user who shares the node: its files are read from that user's rows.
+    int FileOwnerOf(const TBidNode *node) const override;
     void UpdateActions(TBidCommands &commands) override;
 };

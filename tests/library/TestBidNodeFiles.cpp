@@ -24,11 +24,14 @@ protected:
 
     QString MakeFile(const QString &name, const QByteArray &bytes) { return WriteFile(files.path() + u'/' + name, bytes); }
 
+    // The data of a row, whoever owns it.
     QByteArray StoredData(int libKind, int nodeId)
     {
-        QByteArray stream;
-        EXPECT_EQ(TBidDataBox::ReadFileRecord(libKind, nodeId, &stream, nullptr), nodeId);
-        return CommonProc::Inflate(stream);
+        const QVariant stream =
+            libKind == 1 ? Db::Scalar(UserDb(), QStringLiteral("SELECT FileData FROM Sys_UserBidLib WHERE NodeID = ?"), {nodeId})
+                         : Db::Scalar(SysDb(), QStringLiteral("SELECT FileData FROM Res_ResNode WHERE NodeID = ?"), {nodeId});
+        EXPECT_FALSE(stream.isNull()) << "no row " << nodeId;
+        return CommonProc::Inflate(stream.toByteArray());
     }
 
     void CopyTemplates()
@@ -209,16 +212,32 @@ TEST_F(NodeFiles, ARowOfAnotherUserIsNeverUpdatedOrDeleted)
     TBidNode *node = box->AddFileNode(a, fkWord, QStringLiteral("k"));
     ASSERT_TRUE(node);
     const int id = node->NodeID();
+    const int owner = BidUserManage().UserID;
+    node->SetShared(true);
+    ASSERT_TRUE(box->SaveBox());
     AddUser(QStringLiteral(u"王工"));
     LoginAs(QStringLiteral(u"王工"));
 
     EXPECT_FALSE(TBidDataBox::UpdateFileRecord(1, id, CommonProc::Compress("theirs")));
     TBidDataBox::DeleteFileRecord(1, id);
     EXPECT_EQ(StoredData(1, id), QByteArray("PK\x03\x04 mine"));
-    // Reading is allowed (a shared node).
+    // Reading takes the owner into account: another user's row is read only
+    // as that user's, which is how a shared node is read.
     QString keywords;
-    EXPECT_EQ(TBidDataBox::ReadFileRecord(1, id, nullptr, &keywords), id);
+    EXPECT_EQ(TBidDataBox::ReadFileRecord(1, id, nullptr, &keywords), -1);
+    EXPECT_EQ(TBidDataBox::ReadFileRecord(1, id, nullptr, &keywords, owner), id);
     EXPECT_EQ(keywords, QStringLiteral("k"));
+    TBidDataBox *share = UserBox(4);
+    TBidNode *shared = At(share, QStringLiteral("0/0"));
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(shared->NodeID(), id);
+    EXPECT_EQ(share->GetNodeKeywords(shared), QStringLiteral("k"));
+    EXPECT_EQ(ReadAll(share->ExtractNodeFile(shared, QString())), QByteArray("PK\x03\x04 mine"));
+    // A node of the user's own box that names someone else's row opens nothing.
+    TBidDataBox *mine = UserBox(2);
+    mine->LoadNodes(QStringLiteral("<Tree><Node name=\"F\" NodeType=\"1\" NodeID=\"%1\"></Node></Tree>").arg(id).toUtf8(),
+                    nullptr);
+    EXPECT_EQ(mine->ExtractNodeFile(mine->Tree()->Model()->LastTop(), QString()), QString());
     // The owner updates it.
     LoginAs(QString());
     EXPECT_TRUE(TBidDataBox::UpdateFileRecord(1, id, CommonProc::Compress("changed")));
