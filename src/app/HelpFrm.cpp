@@ -1,7 +1,5 @@
 #include "HelpFrm.h"
 
-#include "BidMainFrm.h"
-
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -17,7 +15,7 @@ THelpForm::THelpForm(const QString &helpFolder, QWidget *parent)
       m_back(new QToolButton(this)), m_forward(new QToolButton(this))
 {
     setObjectName(QStringLiteral("HelpForm"));
-    setWindowTitle(TBidMainForm::AppTitle() + QStringLiteral(u" - 帮助"));
+    setWindowTitle(QStringLiteral(u"帮助")); // the application title follows
     setAttribute(Qt::WA_DeleteOnClose, false);
 
     auto *contents = new QToolButton(this);

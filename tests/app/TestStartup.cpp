@@ -81,7 +81,7 @@ TEST_F(StartupTest, AdministratorReachesTheMainWindowWithDefaultSettingsStored)
     dialogs.password = QString();
     TBidSystem system(root.path());
     system.InstallUserDialogs = false;
-    ASSERT_TRUE(system.Start());
+    ASSERT_TRUE(system.Start()) << prompt.texts().join(u'\n').toStdString();
     TBidMainForm *form = system.MainForm();
     ASSERT_TRUE(form);
     EXPECT_TRUE(form->isVisible());

@@ -292,6 +292,30 @@ TEST(DocxPackage, DocumentsBeyondTheMemoryBudgetAreRefused)
     EXPECT_EQ(doc.main().blocks.size(), 30000u);
 }
 
+TEST(DocxPackage, AnUnreadablePartIsExplainedInChinese)
+{
+    // A stored part whose checksum no longer fits its data.
+    QByteArray package = zipOf({{"[Content_Types].xml", MinimalTypes}, {"_rels/.rels", MinimalRels},
+                                {"word/document.xml", "<w:document/>"}});
+    const QByteArray name = "word/document.xml";
+    int patched = 0;
+    for (qsizetype at = package.indexOf(name); at >= 0; at = package.indexOf(name, at + 1)) {
+        if (at >= 30 && package.mid(at - 30, 4) == QByteArray("PK\x03\x04", 4))
+            package[at - 30 + 14] = char(package[at - 30 + 14] ^ 0x01), ++patched; // local header CRC
+        if (at >= 46 && package.mid(at - 46, 4) == QByteArray("PK\x01\x02", 4))
+            package[at - 46 + 16] = char(package[at - 46 + 16] ^ 0x01), ++patched; // central directory CRC
+    }
+    ASSERT_EQ(patched, 2);
+    TDocxDocument doc;
+    try {
+        doc.loadBytes(package);
+        ADD_FAILURE() << "read without an error";
+    } catch (const TDocxFormatError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral(u"解压失败：校验和不符，数据已损坏"))) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QStringLiteral("error"), Qt::CaseInsensitive)) << e.message().toStdString();
+    }
+}
+
 TEST(DocxPackage, TemplatesAreSoundAndCarryTheBidStyles)
 {
     const QString folder = qEnvironmentVariable("TENDRIX_SHARE") + QStringLiteral("/Template");
