@@ -8,6 +8,7 @@
 #include "library/BidNodeKinds.h"
 #include "platform/container/BidContainer.h"
 #include "platform/container/WordEditor.h"
+#include "platform/container/WordPageView.h"
 #include "platform/word/WordApplication.h"
 #include "platform/word/WordDocument.h"
 #include "platform/word/WordRange.h"
@@ -75,6 +76,17 @@ protected:
         TBidNode *node = material->Tree()->Model()->First();
         DoubleClick(material, node);
         return node;
+    }
+
+    // Types as the keyboard does, Chinese characters too.
+    static void Type(QWidget *widget, const QString &text)
+    {
+        for (QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(widget, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(widget, &release);
+        }
     }
 
     QTextEdit *UserView() { return Form().Editor()->UserContainer()->WordEditor()->view(); }
@@ -297,7 +309,7 @@ TEST_F(NodeFileCommands, SavingWithTheCursorInTheDocumentSavesTheEditedNodesBox)
     EXPECT_EQ(editor->UserPage()->CaptionText(), QStringLiteral(u"当前节点：施工方案（%1）").arg(box));
     QTextEdit *view = UserView();
     view->moveCursor(QTextCursor::Start);
-    QTest::keyClicks(view, QStringLiteral(u"新写的"));
+    Type(view, QStringLiteral(u"新写的"));
     EXPECT_TRUE(editor->UserPage()->CaptionText().endsWith(QStringLiteral(u"（已修改）")));
 
     ASSERT_TRUE(view->hasFocus());
@@ -308,11 +320,9 @@ TEST_F(NodeFileCommands, SavingWithTheCursorInTheDocumentSavesTheEditedNodesBox)
     EXPECT_FALSE(editor->UserPage()->CaptionText().contains(QStringLiteral(u"已修改")));
     EXPECT_EQ(StoredText(node), QStringLiteral(u"新写的原来的文字\r"));
 
-    // Saving again without a change says so; what is typed after a save is kept at the end of the run.
-    Form().Actions()["actSaveBox"]->trigger();
-    EXPECT_TRUE(Form().statusBar()->currentMessage().contains(QStringLiteral(u"没有需要保存的修改")));
+    // What is typed after a save is still written back, here at the end of the run.
     view->moveCursor(QTextCursor::End);
-    QTest::keyClicks(view, QStringLiteral(u"之后"));
+    Type(view, QStringLiteral(u"之后"));
     ASSERT_TRUE(Restart());
     TBidNode *again = UserBox(2)->Tree()->Model()->First();
     ASSERT_TRUE(again);

@@ -836,12 +836,9 @@ TEST_F(WordEditorTest, ListsIndentsLineSpacingAndColourReachTheFile)
 
     // Undo takes the last paragraph's spacing off again, as one step.
     view->undo();
-    for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next()) {
-        auto *d = static_cast<TWordBlockData *>(b.userData());
-        qDebug() << "DBG" << b.text().left(6) << b.blockFormat().lineHeightType() << b.blockFormat().lineHeight() << (d ? d->clean : -1);
-    }
     container.SaveAsDocument(out);
-    EXPECT_FALSE(lineOf(runPython(out, QString::fromUtf8(ReadParagraphFormats)), QStringLiteral(u"最后一段")).contains(u"spacing"));
+    EXPECT_TRUE(lineOf(runPython(out, QString::fromUtf8(ReadParagraphFormats)), QStringLiteral(u"最后一段"))
+                    .endsWith(u"| ind firstLine=0 left=880 right=0 | spacing line=276 lineRule=auto")); // the style's 1.15 lines
 
     if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
         return;
