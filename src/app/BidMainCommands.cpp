@@ -122,8 +122,7 @@ void TBidMainForm::WireLibraryCommands()
         if (TBidRecycleBox *recycle = box.LibraryRecycleBox())
             recycle->ClearRecycleBox();
     });
-    connect(a["actSaveBox"], &QAction::triggered, this,
-            [this] { RunOnSelectedBox([](TBidDataBox &box) { box.SaveBox(); }); });
+    connect(a["actSaveBox"], &QAction::triggered, this, &TBidMainForm::SaveBoxCommand);
     connect(a["actSetSystem"], &QAction::triggered, this, [this] { OpenSettings(0); });
 
     m_updateTimer = new QTimer(this);

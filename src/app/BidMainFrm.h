@@ -90,6 +90,10 @@ public:
     // Runs `work` on the selected data box (nothing without one); an error is
     // shown in the system's error box.
     void RunOnSelectedBox(const std::function<void(TBidDataBox &box)> &work);
+    // "保存标书箱": the selected box, or with the focus elsewhere (in the
+    // document being edited) the box of the node being edited; the status
+    // bar tells what was saved and when.
+    void SaveBoxCommand();
     // The settings dialog on page `page` (0 布局, 2 system boxes, 3 user boxes).
     void OpenSettings(int page);
 

@@ -17,6 +17,8 @@
 #include <QAction>
 #include <QLayout>
 #include <QMenu>
+#include <QStatusBar>
+#include <QTime>
 
 void TBidMainForm::CreateEditor()
 {
@@ -73,8 +75,43 @@ void TBidMainForm::WireEditorCommands()
     });
 }
 
+void TBidMainForm::SaveBoxCommand()
+{
+    auto *box = qobject_cast<TBidDataBox *>(SelectedBox());
+    if (!box && !SelectedBox() && m_editor)
+        box = m_editor->EditedBox();
+    if (!box) {
+        statusBar()->showMessage(QStringLiteral(u"请先选中要保存的标书箱。"), 8000);
+        return;
+    }
+    const QString name = box->Caption();
+    const int written = m_editor ? m_editor->WrittenBackCount() : 0;
+    bool saved = false;
+    try {
+        saved = box->SaveBox();
+    } catch (const TBidError &e) {
+        TBidApplication::ShowError(e.message());
+        statusBar()->showMessage(QStringLiteral(u"标书箱“%1”没有保存。").arg(name), 15000);
+        UpdateCommands();
+        return;
+    }
+    const bool documentWritten = m_editor && m_editor->WrittenBackCount() > written;
+    const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    QString text;
+    if (saved || documentWritten)
+        text = QStringLiteral(u"%1 已保存标书箱“%2”").arg(time, name);
+    else if (!box->MayChange())
+        text = QStringLiteral(u"%1 系统标书库只有系统管理员才能保存，标书箱“%2”没有保存").arg(time, name);
+    else
+        text = QStringLiteral(u"%1 标书箱“%2”没有需要保存的修改").arg(time, name);
+    statusBar()->showMessage(text, 15000);
+    UpdateCommands();
+}
+
 void TBidMainForm::UpdateEditorCommands()
 {
+    if (m_editor)
+        m_editor->UpdateCaptions();
     TBidContainer *container = m_editor ? m_editor->ActiveContainer() : nullptr;
     const bool active = container && container->IsActive();
     m_commands->SetEnabled("actOleToolbar", active);

@@ -61,6 +61,16 @@ void TBidMainForm::SetLibraryFrames(TBidLibFrame *sysFrame, TBidLibFrame *userFr
         connect(frame, &TBidLibFrame::setupBoxesRequested, this,
                 [this, frame] { OpenSettings(frame == m_sysFrame ? 2 : 3); });
         frame->BuildMenus([this](const char *name) { return Actions()[name]; });
+        // The keys of the node commands belong to the library panels: with
+        // the focus in a document, Ctrl+I italicises, F2 edits a cell, Del
+        // deletes text, and no node command takes the key away.
+        for (const char *name : {"actCut", "actCopy", "actPaste", "actDelete", "actShare", "actNoShare", "actRevert",
+                                 "actNewTitle", "actNewChildTitle", "actRenameTitle", "actNodeInfo", "actNewWordFile",
+                                 "actNewExcelFile", "actHangup"}) {
+            QAction *action = Actions()[name];
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            frame->addAction(action);
+        }
     }
 
     RecentSysNodes().OnListChanged = [this](const TRecentNodes &list) { RebuildRecentMenu(m_recentSys, list); };

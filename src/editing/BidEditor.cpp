@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace {
@@ -43,11 +45,30 @@ QString ErrorText(const std::exception &e)
 
 } // namespace
 
-TBidFile::TBidFile(QWidget *client, QWidget *parent) : QWidget(parent), m_client(client)
+TBidFile::TBidFile(QWidget *client, QWidget *parent) : QWidget(parent), m_client(client), m_caption(new QLabel(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(client);
+    layout->setSpacing(0);
+    m_caption->setObjectName(QStringLiteral("lblEditingNode"));
+    m_caption->setTextFormat(Qt::PlainText);
+    m_caption->setStyleSheet(QStringLiteral("QLabel { background: #f4f6fa; color: #1f2d3d; padding: 3px 8px;"
+                                            " border-bottom: 1px solid #c8ced9; }"));
+    m_caption->hide();
+    layout->addWidget(m_caption);
+    layout->addWidget(client, 1);
+}
+
+void TBidFile::SetCaptionText(const QString &text)
+{
+    if (m_caption->text() != text)
+        m_caption->setText(text);
+    m_caption->setVisible(!text.isEmpty());
+}
+
+QString TBidFile::CaptionText() const
+{
+    return m_caption->isHidden() ? QString() : m_caption->text();
 }
 
 TBidEditor::TBidEditor(QWidget *parent) : QTabWidget(parent)
@@ -65,6 +86,8 @@ TBidEditor::TBidEditor(QWidget *parent) : QTabWidget(parent)
     addTab(m_picturePage, QStringLiteral(u"图片预览"));
     setCurrentWidget(m_systemPage);
     connect(this, &QTabWidget::currentChanged, this, &TBidEditor::PageChanged);
+    connect(m_systemContainer, &TBidContainer::DocumentChanged, this, [this] { DocumentEdited(m_systemPage); });
+    connect(m_userContainer, &TBidContainer::DocumentChanged, this, [this] { DocumentEdited(m_userPage); });
 
     OpenNodeFileHook() = [this](TBidNode *node, bool offerSave) { Open(node, offerSave); };
     SaveEditedFilesHook() = [this]() { SaveEditedFiles(); };
@@ -97,6 +120,64 @@ TBidContainer *TBidEditor::ContainerOf(TBidFile *page) const
 TBidContainer *TBidEditor::ActiveContainer() const
 {
     return ContainerOf(static_cast<TBidFile *>(currentWidget()));
+}
+
+TEditingFile *TBidEditor::ActiveRecord() const
+{
+    auto *page = static_cast<TBidFile *>(currentWidget());
+    if (page == m_systemPage)
+        return m_systemRecord.get();
+    if (page == m_userPage)
+        return m_userRecord.get();
+    return page == m_picturePage ? m_pictureRecord.get() : nullptr;
+}
+
+TBidDataBox *TBidEditor::EditedBox() const
+{
+    for (TEditingFile *record : {ActiveRecord(), m_userRecord.get(), m_systemRecord.get()})
+        if (record && record->Box())
+            return record->Box();
+    return nullptr;
+}
+
+bool TBidEditor::HasUnsavedEdits(const TEditingFile *record) const
+{
+    return record && m_edited.contains(record->Page);
+}
+
+void TBidEditor::DocumentEdited(TBidFile *page)
+{
+    m_edited.insert(page);
+    UpdateCaption(page);
+}
+
+void TBidEditor::UpdateCaption(TBidFile *page)
+{
+    const TEditingFile *record = page == m_systemPage ? m_systemRecord.get()
+        : page == m_userPage                          ? m_userRecord.get()
+                                                      : m_pictureRecord.get();
+    if (!record) {
+        page->SetCaptionText(QString());
+        return;
+    }
+    const TBidNode *node = record->Node();
+    QString text = QStringLiteral(u"当前节点：") + (node ? node->Text() : record->Caption);
+    if (const TBidDataBox *box = record->Box())
+        text += QStringLiteral(u"（%1）").arg(box->Caption());
+    if (page != m_picturePage) {
+        const bool written = record->SaveEdits && (record->LibKind != 0 || TBidDataBox::CurrentUserIsAdmin());
+        if (!written)
+            text += QStringLiteral(u"　修改不会保存");
+        else if (m_edited.contains(page))
+            text += QStringLiteral(u"　（已修改）");
+    }
+    page->SetCaptionText(text);
+}
+
+void TBidEditor::UpdateCaptions()
+{
+    for (TBidFile *page : {m_systemPage, m_userPage, m_picturePage})
+        UpdateCaption(page);
 }
 
 void TBidEditor::PageChanged(int)
@@ -176,6 +257,7 @@ void TBidEditor::ShowDocument(TBidNode *node, TBidDataBox *box, TBidFile *page)
     } catch (const std::exception &e) {
         // The page shows nothing now: its record goes with the document.
         RecordOf(page).reset();
+        UpdateCaption(page);
         QFile::remove(path);
         ShowMessage(QStringLiteral(u"错误"), node->Text() + QStringLiteral(u"节点的文件无法打开：") + ErrorText(e),
                     TMsgIcon::Error);
@@ -183,6 +265,8 @@ void TBidEditor::ShowDocument(TBidNode *node, TBidDataBox *box, TBidFile *page)
     }
     container->SetDocumentName(node->Text());
     RecordOf(page) = std::make_unique<TEditingFile>(node, box, page, path);
+    m_edited.remove(page);
+    UpdateCaption(page);
     // The container holds its own copy; a drawing stays linked to this file.
     if (!drawing)
         QFile::remove(path);
@@ -200,29 +284,39 @@ void TBidEditor::ShowPicture(TBidNode *node, TBidDataBox *box)
     QFile::remove(path);
     if (!shown) {
         m_pictureRecord.reset();
+        UpdateCaption(m_picturePage);
         ShowMessage(QStringLiteral(u"提示"), node->Text() + QStringLiteral(u"节点的图片无法显示：") + error,
                     TMsgIcon::Warning);
         return;
     }
+    m_imageBox->setFileName(node->Text() + u'.' + QFileInfo(path).suffix());
     m_pictureRecord = std::make_unique<TEditingFile>(node, box, m_picturePage, QString());
+    UpdateCaption(m_picturePage);
 }
 
 // --- writing back ------------------------------------------------------------------
 
 bool TBidEditor::ConfirmSaveEditedFile(TEditingFile *record)
 {
+    return DecideSave(record) == TSaveDecision::Write;
+}
+
+TBidEditor::TSaveDecision TBidEditor::DecideSave(TEditingFile *record)
+{
     if (!record || !record->SaveEdits)
-        return false;
+        return TSaveDecision::Keep;
     TBidContainer *container = ContainerOf(record->Page);
     if (!container || !container->IsDocumentModified())
-        return false;
+        return TSaveDecision::Keep;
     if (record->LibKind == 0) {
         if (!TBidDataBox::CurrentUserIsAdmin())
-            return false;
+            return TSaveDecision::Keep;
         return AskYesNo(QStringLiteral(u"保存提示"), record->Caption + QStringLiteral(u"节点被编辑过，是否保存?"),
-                        TMsgIcon::Warning);
+                        TMsgIcon::Warning)
+            ? TSaveDecision::Write
+            : TSaveDecision::Declined;
     }
-    return true;
+    return TSaveDecision::Write;
 }
 
 bool TBidEditor::WriteBack(TEditingFile *record, TBidContainer *container)
@@ -253,6 +347,11 @@ bool TBidEditor::WriteBack(TEditingFile *record, TBidContainer *container)
     // The drawing's own file stays: the container is linked to it.
     if (!drawing)
         QFile::remove(file);
+    if (written) {
+        ++m_writtenBack;
+        m_edited.remove(record->Page);
+        UpdateCaption(record->Page);
+    }
     return written;
 }
 
@@ -285,16 +384,28 @@ bool TBidEditor::SaveEditingFile()
 
 bool TBidEditor::SaveEditedFiles()
 {
-    // A document that could not be written back stays tracked, so that it is
-    // offered again; the others are no longer tracked.
+    // The documents stay tracked after they are written, so that what the
+    // user goes on typing into them is written back later as well. Only a
+    // system document the administrator chose not to save is let go, so
+    // that he is not asked again for every box that is saved.
     bool allWritten = true;
-    for (std::unique_ptr<TEditingFile> *record : {&m_systemRecord, &m_userRecord, &m_pictureRecord}) {
-        if (*record && (*record)->Page != m_picturePage && ConfirmSaveEditedFile(record->get())
-            && !WriteBackReporting(record->get())) {
-            allWritten = false;
+    for (std::unique_ptr<TEditingFile> *record : {&m_systemRecord, &m_userRecord}) {
+        if (!*record)
             continue;
+        switch (DecideSave(record->get())) {
+        case TSaveDecision::Write:
+            if (!WriteBackReporting(record->get()))
+                allWritten = false;
+            break;
+        case TSaveDecision::Declined: {
+            TBidFile *page = (*record)->Page;
+            record->reset();
+            UpdateCaption(page);
+            break;
         }
-        record->reset();
+        case TSaveDecision::Keep:
+            break;
+        }
     }
     return allWritten;
 }
@@ -302,6 +413,7 @@ bool TBidEditor::SaveEditedFiles()
 void TBidEditor::DiscardUserRecord()
 {
     m_userRecord.reset();
+    UpdateCaption(m_userPage);
 }
 
 bool TBidEditor::SavePictureAs()

@@ -4,14 +4,18 @@
 
 #include <QTabWidget>
 
+#include <QSet>
+
 #include <memory>
 
+class QLabel;
 class TBidContainer;
 class TBidDataBox;
 class TBidNode;
 class TEditingFile;
 
-// A page of the editor: fills itself with its one client widget.
+// A page of the editor: a caption line naming the node shown (hidden while
+// there is none) above its one client widget.
 class TBidFile : public QWidget
 {
     Q_OBJECT
@@ -19,9 +23,14 @@ class TBidFile : public QWidget
 public:
     TBidFile(QWidget *client, QWidget *parent = nullptr);
     QWidget *Client() const { return m_client; }
+    QLabel *CaptionLabel() const { return m_caption; }
+    // Empty hides the line.
+    void SetCaptionText(const QString &text);
+    QString CaptionText() const;
 
 private:
     QWidget *m_client;
+    QLabel *m_caption;
 };
 
 // The picture page's client: the picture at its natural size, scrollable.
@@ -77,14 +86,27 @@ public:
     // node's file row; true without a record. The record stays.
     bool SaveSystemEditingFile();
     bool SaveEditingFile();
-    // Writes back what is confirmed on the three pages, then stops tracking
-    // all three (the documents stay shown).
+    // Writes back what is confirmed on the three pages. The records stay, so
+    // that later edits of the documents still shown are written back too; a
+    // system document the administrator chose not to save is no longer tracked.
     bool SaveEditedFiles();
     // Stops tracking the user page (a tool takes it over).
     void DiscardUserRecord();
 
     // The container of the active page, null on the picture page.
     TBidContainer *ActiveContainer() const;
+    // The record of the active page, else null.
+    TEditingFile *ActiveRecord() const;
+    // The box of the node being edited: the active page's, else the user
+    // page's, else the system page's; null when no node is open.
+    TBidDataBox *EditedBox() const;
+    // How many documents were written back to their rows since the editor was made.
+    int WrittenBackCount() const { return m_writtenBack; }
+    // Whether the document of the record's page was changed since it was
+    // shown or last written back.
+    bool HasUnsavedEdits(const TEditingFile *record) const;
+    // Brings the caption lines up to date (node names may have changed).
+    void UpdateCaptions();
     // "图片另存为..." for the picture on the picture page; false without one.
     bool SavePictureAs();
 
@@ -99,6 +121,10 @@ private:
     bool WriteBack(TEditingFile *record, TBidContainer *container);
     bool WriteBackReporting(TEditingFile *record);
     void PageChanged(int index);
+    enum class TSaveDecision { Write, Keep, Declined };
+    TSaveDecision DecideSave(TEditingFile *record);
+    void DocumentEdited(TBidFile *page);
+    void UpdateCaption(TBidFile *page);
 
     TBidContainer *m_systemContainer;
     TBidContainer *m_userContainer;
@@ -109,4 +135,6 @@ private:
     std::unique_ptr<TEditingFile> m_systemRecord;
     std::unique_ptr<TEditingFile> m_userRecord;
     std::unique_ptr<TEditingFile> m_pictureRecord;
+    QSet<const TBidFile *> m_edited; // pages whose documents changed since shown or written back
+    int m_writtenBack = 0;
 };

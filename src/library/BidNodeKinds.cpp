@@ -10,12 +10,25 @@ int FileKindOfExtension(QStringView extension)
     static const Entry table[] = {
         {u"doc", fkWord}, {u"docx", fkWord}, {u"txt", fkWord}, {u"xls", fkExcel}, {u"xlsx", fkExcel},
         {u"dwg", fkDrawing}, {u"jpg", fkJpeg}, {u"jpeg", fkJpeg}, {u"bmp", fkBitmap}, {u"wmf", fkMetafile},
+        // Other pictures a document can hold are kept as they are with the
+        // photographs; written out, they get the extension of what they are.
+        {u"png", fkJpeg}, {u"gif", fkJpeg},
     };
     for (const Entry &e : table) {
         if (extension.compare(QStringView(e.ext), Qt::CaseInsensitive) == 0)
             return e.kind;
     }
     return fkNotAttachable;
+}
+
+QString NotAttachableReason(const QString &fileName)
+{
+    const QString ext = fileName.section(u'.', -1).toLower();
+    const QString allowed = QStringLiteral(u"可以挂接的文件：Word文档（.doc .docx .txt）、Excel表格（.xls .xlsx）、"
+                                           u"图片（.jpg .jpeg .png .gif .bmp .wmf）和AutoCad图纸（.dwg）。");
+    if (ext == u"tif" || ext == u"tiff")
+        return QStringLiteral(u"不能挂接“%1”：TIFF图片不能放进标书文档，请先另存为JPG或PNG格式。").arg(fileName) + allowed;
+    return QStringLiteral(u"不能挂接“%1”：不支持这种文件格式。").arg(fileName) + allowed;
 }
 
 QString FileKindExtension(int fileKind)

@@ -48,6 +48,8 @@ namespace BidNodeKinds {
 // The file kind for a file name's extension (with or without the dot, any
 // letter case); fkNotAttachable for anything that cannot be attached.
 int FileKindOfExtension(QStringView extension);
+// Why a file with this extension cannot be attached, in the user's words.
+QString NotAttachableReason(const QString &fileName);
 // The extension given to exported files of a kind ("doc", "xls", ...); empty for others.
 QString FileKindExtension(int fileKind);
 // The name shown in the node information ("word", "Excel", ...); empty for others.

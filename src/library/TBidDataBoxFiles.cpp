@@ -160,6 +160,13 @@ QString TBidDataBox::FileExtensionOf(int fileKind, const QByteArray &head)
         return package || head.isEmpty() ? QStringLiteral("docx") : QStringLiteral("doc");
     case fkExcel:
         return package || head.isEmpty() ? QStringLiteral("xlsx") : QStringLiteral("xls");
+    case fkJpeg:
+        // Photographs and the other pictures kept with them.
+        if (StartsWith(head, "\x89PNG", 4))
+            return QStringLiteral("png");
+        if (StartsWith(head, "GIF8", 4))
+            return QStringLiteral("gif");
+        return BidNodeKinds::FileKindExtension(fileKind);
     default:
         return BidNodeKinds::FileKindExtension(fileKind);
     }
@@ -224,8 +231,9 @@ TBidNode *TBidDataBox::Hangup()
     request.caption = QStringLiteral(u"挂接资源文件");
     request.filter = QStringLiteral(u"Word 文件(*.doc *.docx *.txt *.DOC *.DOCX *.TXT);;"
                                     u"Excel文件(*.xls *.xlsx *.XLS *.XLSX);;"
-                                    u"图片文件(*.jpg *.jpeg *.bmp *.wmf *.JPG *.JPEG *.BMP *.WMF);;"
-                                    u"AutoCad文件(*.dwg *.DWG)");
+                                    u"图片文件(*.jpg *.jpeg *.png *.gif *.bmp *.wmf *.JPG *.JPEG *.PNG *.GIF *.BMP *.WMF);;"
+                                    u"AutoCad文件(*.dwg *.DWG);;"
+                                    u"所有文件(*)");
     const QStringList files = Prompt().openFiles(request, true);
     TBidNode *last = nullptr;
     for (const QString &file : files) {
@@ -234,8 +242,13 @@ TBidNode *TBidDataBox::Hangup()
             break;
         }
         const int kind = BidNodeKinds::FileKindOfExtension(QFileInfo(file).suffix());
-        if (kind == fkNotAttachable)
+        if (kind == fkNotAttachable) {
+            QString text = BidNodeKinds::NotAttachableReason(QFileInfo(file).fileName());
+            if (file != files.last())
+                text += QStringLiteral(u"\n其后选中的文件也没有挂接。");
+            ShowMessage(QStringLiteral(u"提示"), text, TMsgIcon::Warning);
             break;
+        }
         const QString name = CommonProc::FileNameWithoutExt(file);
         TBidNode *node = nullptr;
         try {

@@ -7,15 +7,21 @@
 #include "editing/EditingFile.h"
 #include "library/BidNodeKinds.h"
 #include "platform/container/BidContainer.h"
+#include "platform/container/WordEditor.h"
+#include "platform/container/WordPageView.h"
 #include "platform/word/WordApplication.h"
 #include "platform/word/WordDocument.h"
 #include "platform/word/WordRange.h"
 #include "platform/word/WordSelection.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTest>
+#include <QTextEdit>
+#include <QTextBlock>
 
 namespace {
 
@@ -52,6 +58,50 @@ protected:
         ADD_FAILURE() << "no label of " << node->Text().toStdString() << " in the view";
     }
 
+    // Starts the program with the main window shown and active, and one
+    // document attached to the material box and opened in the editor.
+    TBidNode *StartWithOpenDocument(const QString &text)
+    {
+        if (!Start())
+            return nullptr;
+        Form().show();
+        QApplication::setActiveWindow(&Form());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&Form()));
+        TBidDataBox *material = UserBox(2);
+        Focus(material);
+        material->Tree()->SetSelected(nullptr);
+        prompt.nextFiles({MakeDocument(files.path(), QStringLiteral(u"施工方案.docx"), text)});
+        if (!Trigger("actHangup"))
+            return nullptr;
+        TBidNode *node = material->Tree()->Model()->First();
+        DoubleClick(material, node);
+        return node;
+    }
+
+    // Types as the keyboard does, Chinese characters too.
+    static void Type(QWidget *widget, const QString &text)
+    {
+        for (QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(widget, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(widget, &release);
+        }
+    }
+
+    QTextEdit *UserView() { return Form().Editor()->UserContainer()->WordEditor()->view(); }
+
+    // The text of the node's document as stored in its row.
+    QString StoredText(TBidNode *node)
+    {
+        const QString path = UserBox(2)->ExtractNodeFile(node, QString());
+        TWordApplication app;
+        auto doc = app.Documents().Open(path);
+        const QString text = doc->Content()->Text();
+        doc->Close();
+        return text;
+    }
+
     QTemporaryDir files;
 };
 
@@ -80,7 +130,7 @@ TEST_F(NodeFileCommands, AnAttachedDocumentIsEditedInPlaceAndKeptAfterARestart)
     container->Application()->Selection().TypeText(QStringLiteral(u"改过的"));
     Focus(material);
     ASSERT_TRUE(Trigger("actSaveBox"));
-    EXPECT_EQ(editor->UserRecord(), nullptr);
+    ASSERT_TRUE(editor->UserRecord()); // still tracked: what is typed next is saved too
 
     ASSERT_TRUE(Restart());
     material = UserBox(2);
@@ -128,6 +178,28 @@ TEST_F(NodeFileCommands, PicturesOpenOnThePicturePageAndSaveAsTheirOwnFormat)
     DoubleClick(material, jpg);
     EXPECT_EQ(editor->ImageBox()->fileKind(), fkJpeg);
     EXPECT_FALSE(editor->ConfirmSaveEditedFile(editor->PictureRecord()));
+
+    // A PNG picture (a screenshot, a drawing exported for the bid) is attached and shown too.
+    QImage image(40, 30, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    const QString png = files.path() + QStringLiteral(u"/总平面图.png");
+    ASSERT_TRUE(image.save(png, "PNG"));
+    material->Tree()->SetSelected(wmf);
+    prompt.nextFiles({png});
+    ASSERT_TRUE(Trigger("actHangup"));
+    TBidNode *picture = material->Tree()->Selected();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->Text(), QStringLiteral(u"总平面图"));
+    DoubleClick(material, picture);
+    EXPECT_EQ(editor->currentWidget(), editor->PicturePage());
+    ASSERT_TRUE(editor->ImageBox()->hasPicture());
+    EXPECT_EQ(editor->ImageBox()->image().size(), QSize(40, 30));
+    // Saved as what it is: the dialog proposes a PNG file.
+    prompt.fileRequests.clear();
+    prompt.nextSaveFile(files.path() + QStringLiteral("/copy.png"));
+    ASSERT_TRUE(Trigger("actSaveAsPic"));
+    ASSERT_EQ(prompt.fileRequests.size(), 1);
+    EXPECT_EQ(prompt.fileRequests.first().proposedName, QStringLiteral(u"总平面图.png"));
 }
 
 TEST_F(NodeFileCommands, NewFilesAndNodeInformationThroughTheCommands)
@@ -182,4 +254,77 @@ TEST_F(NodeFileCommands, ALegacyDocumentIsShownThroughLibreOffice)
     TBidContainer *container = Form().Editor()->UserContainer();
     ASSERT_TRUE(container->IsActive()) << prompt.texts().join(u'\n').toStdString();
     EXPECT_TRUE(container->Application()->ActiveDocument()->Content()->Text().contains(QStringLiteral(u"旧版文档的文字")));
+}
+
+TEST_F(NodeFileCommands, EditingKeysActInTheDocumentAndNodeKeysInTheLibrary)
+{
+    TBidNode *node = StartWithOpenDocument(QStringLiteral(u"正文文字"));
+    ASSERT_TRUE(node);
+    QTextEdit *view = UserView();
+    ASSERT_TRUE(view->hasFocus());
+    const struct
+    {
+        Qt::Key key;
+        std::function<bool(const QTextCharFormat &)> applied;
+    } keys[] = {
+        {Qt::Key_I, [](const QTextCharFormat &f) { return f.fontItalic(); }},
+        {Qt::Key_B, [](const QTextCharFormat &f) { return f.fontWeight() >= QFont::Bold; }},
+        {Qt::Key_U, [](const QTextCharFormat &f) { return f.fontUnderline(); }},
+    };
+    for (const auto &k : keys) {
+        QTextCursor c(view->document()->firstBlock());
+        c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        view->setTextCursor(c);
+        QTest::keyClick(view, k.key, Qt::ControlModifier);
+        QTextCursor at(view->document()->firstBlock());
+        at.movePosition(QTextCursor::NextCharacter);
+        EXPECT_TRUE(k.applied(at.charFormat())) << "Ctrl+" << char(k.key);
+    }
+    // F2 and Ins in the document start no renaming and add no title.
+    TBidDataBox *material = UserBox(2);
+    const int nodes = material->Tree()->Model()->NodeCount();
+    QTest::keyClick(view, Qt::Key_F2);
+    QTest::keyClick(view, Qt::Key_Insert);
+    EXPECT_FALSE(material->Tree()->IsEditing());
+    EXPECT_EQ(material->Tree()->Model()->NodeCount(), nodes);
+
+    // In the tree the same keys are the node commands.
+    Focus(material);
+    material->Tree()->SetSelected(node);
+    Form().UpdateCommands();
+    QTest::keyClick(ViewOf(material), Qt::Key_Insert);
+    EXPECT_EQ(material->Tree()->Model()->NodeCount(), nodes + 1);
+    Form().UpdateCommands();
+    QTest::keyClick(ViewOf(material), Qt::Key_F2);
+    EXPECT_TRUE(material->Tree()->IsEditing());
+}
+
+TEST_F(NodeFileCommands, SavingWithTheCursorInTheDocumentSavesTheEditedNodesBox)
+{
+    TBidNode *node = StartWithOpenDocument(QStringLiteral(u"原来的文字"));
+    ASSERT_TRUE(node);
+    TBidEditor *editor = Form().Editor();
+    const QString box = UserBox(2)->Caption();
+    // The caption line names the node; typing marks it changed.
+    EXPECT_EQ(editor->UserPage()->CaptionText(), QStringLiteral(u"当前节点：施工方案（%1）").arg(box));
+    QTextEdit *view = UserView();
+    view->moveCursor(QTextCursor::Start);
+    Type(view, QStringLiteral(u"新写的"));
+    EXPECT_TRUE(editor->UserPage()->CaptionText().endsWith(QStringLiteral(u"（已修改）")));
+
+    ASSERT_TRUE(view->hasFocus());
+    ASSERT_EQ(Form().SelectedBox(), nullptr);
+    Form().Actions()["actSaveBox"]->trigger();
+    EXPECT_TRUE(Form().statusBar()->currentMessage().endsWith(QStringLiteral(u"已保存标书箱“%1”").arg(box)))
+        << Form().statusBar()->currentMessage().toStdString();
+    EXPECT_FALSE(editor->UserPage()->CaptionText().contains(QStringLiteral(u"已修改")));
+    EXPECT_EQ(StoredText(node), QStringLiteral(u"新写的原来的文字\r"));
+
+    // What is typed after a save is still written back, here at the end of the run.
+    view->moveCursor(QTextCursor::End);
+    Type(view, QStringLiteral(u"之后"));
+    ASSERT_TRUE(Restart());
+    TBidNode *again = UserBox(2)->Tree()->Model()->First();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(StoredText(again), QStringLiteral(u"新写的原来的文字之后\r"));
 }

@@ -104,13 +104,43 @@ TEST_F(NodeFiles, HangupStopsAtAMissingOrUnattachableFile)
     EXPECT_EQ(Outline(box), QStringLiteral(u"T\n  a\n"));
     EXPECT_TRUE(prompt.texts().contains(missing + QStringLiteral(u"不存在！")));
 
-    prompt.clear();
-    const QString pdf = MakeFile(QStringLiteral("x.pdf"), "%PDF");
-    prompt.nextFiles({pdf, c});
-    box->Hangup();
-    EXPECT_EQ(Outline(box), QStringLiteral(u"T\n  a\n"));
-    EXPECT_TRUE(prompt.texts().isEmpty());
+    // A file of a kind that cannot be attached is named, with the reason.
+    const struct { const char *name; const char16_t *why; } refused[] = {
+        {"x.pdf", u"不支持这种文件格式"},
+        {"scan.TIF", u"TIFF图片不能放进标书文档"},
+    };
+    for (const auto &r : refused) {
+        prompt.clear();
+        const QString file = MakeFile(QString::fromLatin1(r.name), "data");
+        prompt.nextFiles({file, c});
+        box->Hangup();
+        EXPECT_EQ(Outline(box), QStringLiteral(u"T\n  a\n"));
+        ASSERT_EQ(prompt.texts().size(), 1) << r.name;
+        EXPECT_TRUE(prompt.texts().first().contains(QStringLiteral(u"不能挂接“%1”").arg(QString::fromLatin1(r.name))));
+        EXPECT_TRUE(prompt.texts().first().contains(QString::fromUtf16(r.why))) << prompt.texts().first().toStdString();
+        EXPECT_TRUE(prompt.texts().first().contains(QStringLiteral(u"其后选中的文件也没有挂接")));
+    }
     EXPECT_EQ(Count(UserDb(), QStringLiteral("Sys_UserBidLib")), 1);
+}
+
+TEST_F(NodeFiles, PngAndGifPicturesAreAttachedAndComeBackAsWhatTheyAre)
+{
+    const QString png = MakeFile(QStringLiteral(u"总平面图.PNG"), QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(40, '\0'));
+    const QString gif = MakeFile(QStringLiteral(u"进度.gif"), QByteArray("GIF89a") + QByteArray(20, '\0'));
+    box->Tree()->SetSelected(At(box, QStringLiteral("0")));
+    prompt.nextFiles({png, gif});
+    ASSERT_TRUE(box->Hangup());
+    EXPECT_EQ(Outline(box), QStringLiteral(u"T\n  总平面图\n  进度\n"));
+    const QString exts[] = {QStringLiteral(".png"), QStringLiteral(".gif")};
+    const QString paths[] = {png, gif};
+    for (int i = 0; i < 2; ++i) {
+        TBidNode *node = At(box, QStringLiteral("0/%1").arg(i));
+        EXPECT_TRUE(BidNodeKinds::IsPictureKind(node->FileKind()));
+        const QString out = box->ExtractNodeFile(node, QString());
+        EXPECT_TRUE(out.endsWith(exts[i])) << out.toStdString();
+        EXPECT_EQ(ReadAll(out), ReadAll(paths[i]));
+    }
+    EXPECT_TRUE(prompt.texts().isEmpty());
 }
 
 TEST_F(NodeFiles, ATextFileIsStoredAsADocumentUnderItsOwnName)

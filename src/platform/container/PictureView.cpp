@@ -4,6 +4,7 @@
 
 #include "platform/core/BidError.h"
 #include "platform/core/CommonProc.h"
+#include "platform/word/ImageInfo.h"
 
 #include <QBuffer>
 #include <QContextMenuEvent>
@@ -95,7 +96,7 @@ bool TPictureView::loadBytes(const QByteArray &bytes, int fileKind, const QStrin
     return true;
 }
 
-TFileDialogRequest TPictureView::saveRequest(int fileKind, const QString &name)
+TFileDialogRequest TPictureView::saveRequest(int fileKind, const QString &name, const QString &format)
 {
     TFileDialogRequest r;
     r.caption = QStringLiteral(u"图片另存为");
@@ -105,6 +106,13 @@ TFileDialogRequest TPictureView::saveRequest(int fileKind, const QString &name)
     } else if (fileKind == 4) {
         r.defaultSuffix = QStringLiteral("bmp");
         r.filter = QStringLiteral(u"位图(*.bmp)");
+    } else if (format == u"png") {
+        // Other pictures kept with the photographs are written as what they are.
+        r.defaultSuffix = QStringLiteral("png");
+        r.filter = QStringLiteral("PNG(*.png)");
+    } else if (format == u"gif") {
+        r.defaultSuffix = QStringLiteral("gif");
+        r.filter = QStringLiteral("GIF(*.gif)");
     } else {
         r.defaultSuffix = QStringLiteral("jpg");
         r.filter = QStringLiteral("JPEG(*.jpg)");
@@ -120,7 +128,7 @@ bool TPictureView::saveAs()
 {
     if (!hasPicture())
         return false;
-    const QString path = Prompt().saveFile(saveRequest(m_kind, m_name));
+    const QString path = Prompt().saveFile(saveRequest(m_kind, m_name, TImageInfo::probe(m_bytes.left(64)).extension));
     if (path.trimmed().isEmpty())
         return false;
     try {

@@ -9,7 +9,8 @@
 class QLabel;
 
 // A picture shown at its natural size in a scrolling view (the editor's
-// picture page): JPEG (file kind 3), bitmap (4) or Windows metafile (5).
+// picture page): JPEG and the other pictures kept with it (file kind 3),
+// bitmap (4) or Windows metafile (5).
 // The picture's own bytes are kept, so that "图片另存为..." writes the file
 // exactly as it was, in its own format. A picture that cannot be read shows
 // why instead.
@@ -30,6 +31,8 @@ public:
     const QByteArray &bytes() const { return m_bytes; }
     int fileKind() const { return m_kind; }
     QString fileName() const { return m_name; }
+    // The name "图片另存为..." proposes (the picture's own name rather than a temporary file's).
+    void setFileName(const QString &name) { m_name = name; }
     // The label the picture is shown in (its size is the picture's).
     QLabel *pictureLabel() const { return m_label; }
 
@@ -39,8 +42,9 @@ public:
     void saveTo(const QString &path) const;
     // Asks for a picture file to insert into a document; empty when cancelled.
     static QString choosePictureToInsert();
-    // The save dialog for a picture of `fileKind` named `name`.
-    static TFileDialogRequest saveRequest(int fileKind, const QString &name);
+    // The save dialog for a picture of `fileKind` named `name`; `format` is
+    // the extension its bytes show ("png", "gif", ...), empty when unknown.
+    static TFileDialogRequest saveRequest(int fileKind, const QString &name, const QString &format = QString());
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;

@@ -1,6 +1,7 @@
 #include "WordEditor.h"
 
 #include "FontNames.h"
+#include "WordLists.h"
 #include "PictureView.h"
 #include "TableNesting.h"
 #include "WordObjects.h"
@@ -19,6 +20,7 @@
 #include "platform/word/WordTables.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -38,14 +40,16 @@
 #include <QTextTable>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
 
 using namespace WordView;
 
-namespace {
+static void initWordToolResources() { Q_INIT_RESOURCE(wordtools); }
 
+namespace {
 
 QIcon icon(const char *name) { return QIcon(QStringLiteral(":/container/icons/%1.svg").arg(QString::fromLatin1(name))); }
 
@@ -60,6 +64,7 @@ TParagraph *TWordEditor::paragraphOf(const QTextBlock &b) const
 
 TWordEditor::TWordEditor(QWidget *parent) : QWidget(parent)
 {
+    initWordToolResources();
     FontNames::installSubstitutes();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -85,6 +90,7 @@ TWordEditor::TWordEditor(QWidget *parent) : QWidget(parent)
     layout->addWidget(m_view, 1);
     buildToolBars();
     connect(m_view, &QTextEdit::cursorPositionChanged, this, &TWordEditor::updateToolBars);
+    connect(m_view, &QTextEdit::cursorPositionChanged, this, &TWordEditor::keepTextOnTheBaseline);
     connect(m_view, &QTextEdit::currentCharFormatChanged, this, &TWordEditor::updateToolBars);
     connect(m_view, &TWordPageView::imagePasted, this, &TWordEditor::pasteImage);
     m_view->extendMenu = [this](QMenu *menu) { addTableActions(menu); };
@@ -207,6 +213,84 @@ void TWordEditor::buildToolBars()
         });
         m_align << act;
         m_editActions << act;
+    }
+
+    // Lists: a click starts (or ends) the usual kind, the arrow offers the others.
+    m_formatting->addSeparator();
+    auto listButton = [&](const char *iconName, const QString &tip, std::initializer_list<WordLists::Kind> kinds) {
+        auto *menu = new QMenu(this);
+        for (WordLists::Kind kind : kinds)
+            menu->addAction(WordLists::caption(kind), this, [this, kind]() { applyList(kind); });
+        auto *a = new QAction(icon(iconName), tip, this);
+        a->setToolTip(tip);
+        a->setMenu(menu);
+        m_formatting->addAction(a);
+        const WordLists::Kind first = *kinds.begin();
+        connect(a, &QAction::triggered, this, [this, first]() { applyList(first); });
+        if (auto *button = qobject_cast<QToolButton *>(m_formatting->widgetForAction(a)))
+            button->setPopupMode(QToolButton::MenuButtonPopup);
+        m_editActions << a;
+        return a;
+    };
+    listButton("list-numbered", QStringLiteral(u"编号"),
+               {WordLists::Decimal, WordLists::ChineseComma, WordLists::ChineseParen, WordLists::DecimalParen});
+    listButton("list-bullet", QStringLiteral(u"项目符号"),
+               {WordLists::BulletDot, WordLists::BulletSquare, WordLists::BulletDiamond});
+    add(m_formatting, "indent-less", QStringLiteral(u"减少缩进量"), [this]() { changeIndent(-1); });
+    add(m_formatting, "indent-more", QStringLiteral(u"增加缩进量"), [this]() { changeIndent(1); });
+    m_firstLine = add(m_formatting, "first-line", QStringLiteral(u"首行缩进2字符"), [this](bool on) { setFirstLineIndent(on); });
+    m_firstLine->setCheckable(true);
+
+    // Line spacing, the ones bid documents use.
+    auto *spacing = new QMenu(this);
+    const struct { const char16_t *text; double value; bool exact; } spacings[] = {
+        {u"单倍行距", 1.0, false}, {u"1.5倍行距", 1.5, false}, {u"2倍行距", 2.0, false},
+        {u"固定值 20磅", 20, true}, {u"固定值 22磅", 22, true}, {u"固定值 28磅", 28, true}};
+    for (const auto &sp : spacings) {
+        const double value = sp.value;
+        const bool exact = sp.exact;
+        spacing->addAction(QString::fromUtf16(sp.text), this, [this, value, exact]() { applyLineSpacing(value, exact); });
+    }
+    auto *spacingAction = new QAction(icon("line-spacing"), QStringLiteral(u"行距"), this);
+    spacingAction->setMenu(spacing);
+    m_formatting->addAction(spacingAction);
+    if (auto *button = qobject_cast<QToolButton *>(m_formatting->widgetForAction(spacingAction)))
+        button->setPopupMode(QToolButton::InstantPopup);
+    m_editActions << spacingAction;
+
+    // Font colour: a click gives the colour last chosen, the arrow the others.
+    auto *colors = new QMenu(this);
+    colors->addAction(QStringLiteral(u"自动"), this, [this]() { applyColor(QColor()); });
+    const struct { const char16_t *name; QRgb rgb; } palette[] = {
+        {u"黑色", 0x000000}, {u"深红", 0xC00000}, {u"红色", 0xFF0000}, {u"橙色", 0xFFC000}, {u"深蓝", 0x002060},
+        {u"蓝色", 0x0070C0}, {u"绿色", 0x00B050}, {u"紫色", 0x7030A0}, {u"灰色", 0x808080}};
+    for (const auto &c : palette) {
+        const QColor color = QColor::fromRgb(c.rgb);
+        QPixmap swatch(12, 12);
+        swatch.fill(color);
+        colors->addAction(QIcon(swatch), QString::fromUtf16(c.name), this, [this, color]() { applyColor(color); });
+    }
+    colors->addSeparator();
+    colors->addAction(QStringLiteral(u"其他颜色..."), this, [this]() {
+        const QColor color = QColorDialog::getColor(m_lastColor, this, QStringLiteral(u"字体颜色"));
+        if (color.isValid())
+            applyColor(color);
+    });
+    m_colorAction = new QAction(QStringLiteral(u"字体颜色"), this);
+    m_colorAction->setToolTip(QStringLiteral(u"字体颜色"));
+    m_colorAction->setMenu(colors);
+    m_formatting->addAction(m_colorAction);
+    connect(m_colorAction, &QAction::triggered, this, [this]() { applyColor(m_lastColor); });
+    if (auto *button = qobject_cast<QToolButton *>(m_formatting->widgetForAction(m_colorAction)))
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+    setColorIcon(m_lastColor);
+    m_editActions << m_colorAction;
+
+    // The editing keys act while the focus is in this editor (its page or
+    // its toolbars), never beside it in the library.
+    for (QAction *a : std::as_const(m_editActions)) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
     }
 }
 
@@ -457,17 +541,30 @@ void TWordEditor::insertTable(int rows, int columns)
 {
     if (!m_document || !m_editable || rows < 1 || columns < 1)
         return;
-    TableNesting::checkRoomForTable(m_view->textCursor());
-    const int pos = cursorStoryPosition();
-    const std::shared_ptr<TWordTable> table = m_document->Tables().Add(m_document->Range(pos, pos), rows, columns);
-    m_changed.insert(table->model());
-    TStory &story = m_document->model().main();
-    // The paragraph the table was put into may have been split.
-    if (TParagraph *p = story.spanAt(pos > 0 ? pos - 1 : 0).para)
-        m_changed.insert(p);
-    const int first = StoryEdit::tableRange(story, table->model()).first;
-    m_revision = m_document->model().revision();
-    afterModelChange(first);
+    QTextCursor c = m_view->textCursor();
+    TableNesting::checkRoomForTable(c);
+    // Made in the view like typing, so that undo takes it away again; the
+    // document gets it (with its grid and borders) when the edits are carried over.
+    QTextTableFormat tf;
+    tf.setBorderCollapse(true);
+    tf.setCellSpacing(0);
+    tf.setCellPadding(4);
+    tf.setMargin(0);
+    tf.setBorder(1);
+    tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    tf.setBorderBrush(QColor(0, 0, 0));
+    QList<QTextLength> widths;
+    for (int i = 0; i < columns; ++i)
+        widths << QTextLength(QTextLength::PercentageLength, 100.0 / columns);
+    tf.setColumnWidthConstraints(widths);
+    tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    c.beginEditBlock();
+    if (c.hasSelection())
+        c.removeSelectedText();
+    QTextTable *table = c.insertTable(rows, columns, tf);
+    c.endEditBlock();
+    m_view->setTextCursor(table->cellAt(0, 0).firstCursorPosition());
+    m_view->setFocus();
 }
 
 void TWordEditor::askInsertTable()
@@ -721,6 +818,201 @@ void TWordEditor::applyFont(const QString &family)
     m_view->setFocus();
 }
 
+// --- paragraphs ---------------------------------------------------------------------
+
+template <typename F> void TWordEditor::formatParagraphs(F change)
+{
+    if (!m_document || !m_editable)
+        return;
+    QTextCursor c = m_view->textCursor();
+    const int from = c.selectionStart(), to = c.selectionEnd();
+    c.beginEditBlock();
+    for (QTextBlock b = textDocument()->findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
+        QTextBlockFormat f = b.blockFormat();
+        if (f.hasProperty(OpaqueRef))
+            continue; // a placeholder of something the view cannot show
+        // An empty block the view keeps beside a table belongs to no paragraph.
+        const auto *data = static_cast<const TWordBlockData *>(b.userData());
+        if (!paragraphOf(b) && data && data->clean)
+            continue;
+        change(f, b);
+        QTextCursor(b).setBlockFormat(f);
+    }
+    c.endEditBlock();
+    relabel();
+    updateToolBars();
+    m_view->setFocus();
+}
+
+void TWordEditor::relabel()
+{
+    if (!m_formats)
+        return;
+    TWordViewBuilder::relabel(textDocument(), *m_formats);
+    m_view->viewport()->update();
+}
+
+double TWordEditor::characterWidth(const QTextBlock &block) const
+{
+    // The size of the paragraph's characters: its text's, else the paragraph mark's.
+    double points = 0;
+    if (block.begin() != block.end() && block.begin().fragment().isValid())
+        points = block.begin().fragment().charFormat().fontPointSize();
+    if (points <= 0)
+        points = block.charFormat().fontPointSize();
+    return pointsToPx(points > 0 ? points : 10.5);
+}
+
+void TWordEditor::applyList(int kindValue)
+{
+    if (!m_document || !m_editable || kindValue < 0 || kindValue >= WordLists::KindCount)
+        return;
+    const auto kind = WordLists::Kind(kindValue);
+    TDocxDocument &model = m_document->model();
+    QTextCursor c = m_view->textCursor();
+    const QTextBlock first = textDocument()->findBlock(c.selectionStart());
+    const QTextBlock last = textDocument()->findBlock(c.selectionEnd());
+    // The same kind again on a list of that kind ends it.
+    bool allOfKind = true;
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
+        const int id = b.blockFormat().intProperty(NumId);
+        allOfKind = allOfKind && id > 0 && WordLists::isKind(model, id, kind);
+        if (b == last)
+            break;
+    }
+    if (allOfKind) {
+        formatParagraphs([](QTextBlockFormat &f, const QTextBlock &) {
+            f.setProperty(NumId, 0);
+            f.clearProperty(NumLevel);
+            f.clearProperty(ListLabelX);
+            f.setLeftMargin(0);
+            f.setTextIndent(0);
+        });
+        return;
+    }
+    // A list just above of the same kind goes on; otherwise a new list starts.
+    int numId = 0;
+    for (QTextBlock b : {first, first.previous()}) {
+        const int id = b.isValid() ? b.blockFormat().intProperty(NumId) : 0;
+        if (id > 0 && WordLists::isKind(model, id, kind)) {
+            numId = id;
+            break;
+        }
+    }
+    if (!numId) {
+        numId = WordLists::addList(model, kind);
+        m_formats->reloadNumbering();
+    }
+    formatParagraphs([this, numId](QTextBlockFormat &f, const QTextBlock &b) {
+        const int level = f.intProperty(NumId) > 0 ? std::clamp(f.intProperty(NumLevel), 0, 8) : 0;
+        f.setProperty(NumId, numId);
+        f.setProperty(NumLevel, level);
+        f.clearProperty(FirstLineChars);
+        if (const TListLevel *lvl = m_formats->listLevel(numId, level)) {
+            f.setLeftMargin(twipsToPx(lvl->left));
+            f.setTextIndent(-twipsToPx(lvl->hanging));
+        }
+        f.clearProperty(ListLabelX);
+        TWordViewBuilder::placeListLabel(f, *m_formats, b.charFormat().font());
+    });
+}
+
+void TWordEditor::changeIndent(int steps)
+{
+    formatParagraphs([this, steps](QTextBlockFormat &f, const QTextBlock &b) {
+        const int numId = f.intProperty(NumId);
+        if (numId > 0) {
+            const int level = std::clamp(f.intProperty(NumLevel) + steps, 0, 8);
+            f.setProperty(NumLevel, level);
+            if (const TListLevel *lvl = m_formats->listLevel(numId, level)) {
+                f.setLeftMargin(twipsToPx(lvl->left));
+                f.setTextIndent(-twipsToPx(lvl->hanging));
+                f.clearProperty(ListLabelX);
+                TWordViewBuilder::placeListLabel(f, *m_formats, b.charFormat().font());
+            }
+            return;
+        }
+        // Two characters a step, as Chinese text is indented.
+        const double step = 2 * characterWidth(b);
+        const double left = f.leftMargin() + steps * step;
+        f.setLeftMargin(std::max(0.0, std::round(left / step) * step));
+    });
+}
+
+void TWordEditor::setFirstLineIndent(bool on)
+{
+    formatParagraphs([this, on](QTextBlockFormat &f, const QTextBlock &b) {
+        if (f.intProperty(NumId) > 0 || f.boolProperty(ContinuesParagraph))
+            return; // a list's number keeps its place
+        if (on) {
+            f.setTextIndent(2 * characterWidth(b));
+            f.setProperty(FirstLineChars, 200);
+        } else {
+            f.setTextIndent(0);
+            f.clearProperty(FirstLineChars);
+        }
+    });
+}
+
+void TWordEditor::applyLineSpacing(double value, bool exactPoints)
+{
+    if (value <= 0)
+        return;
+    formatParagraphs([value, exactPoints](QTextBlockFormat &f, const QTextBlock &) {
+        if (exactPoints)
+            f.setLineHeight(pointsToPx(value), QTextBlockFormat::FixedHeight);
+        else
+            f.setLineHeight(value * 100, QTextBlockFormat::ProportionalHeight);
+    });
+}
+
+void TWordEditor::applyColor(const QColor &color)
+{
+    if (!m_editable)
+        return;
+    QTextCharFormat f;
+    if (color.isValid()) {
+        f.setForeground(color);
+        m_lastColor = color;
+        setColorIcon(color);
+    } else {
+        f.setForeground(QBrush()); // automatic: the page's text colour
+    }
+    mergeFormat(f);
+}
+
+void TWordEditor::setColorIcon(const QColor &color)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    QFont f = font();
+    f.setBold(true);
+    f.setPixelSize(11);
+    p.setFont(f);
+    p.setPen(QColor(0x2b, 0x3a, 0x55));
+    p.drawText(QRect(0, 0, 16, 12), Qt::AlignCenter, QStringLiteral("A"));
+    p.fillRect(QRect(1, 12, 14, 4), color);
+    p.end();
+    m_colorAction->setIcon(QIcon(pixmap));
+}
+
+void TWordEditor::keepTextOnTheBaseline()
+{
+    // At the start of a table cell the cell's own format (its vertical
+    // alignment) would be taken for what is typed: digits and Latin letters
+    // would then sit off the line of the Chinese text beside them.
+    if (!m_editable || m_building || m_view->textCursor().hasSelection())
+        return;
+    const QTextCharFormat current = m_view->currentCharFormat();
+    const QTextCharFormat::VerticalAlignment v = current.verticalAlignment();
+    if (v == QTextCharFormat::AlignNormal || v == QTextCharFormat::AlignSuperScript || v == QTextCharFormat::AlignSubScript)
+        return;
+    QTextCharFormat normal;
+    normal.setVerticalAlignment(QTextCharFormat::AlignNormal);
+    m_view->mergeCurrentCharFormat(normal);
+}
+
 void TWordEditor::applySize(double points)
 {
     QTextCharFormat f;
@@ -755,6 +1047,7 @@ void TWordEditor::updateToolBars()
     const int ai = (a & Qt::AlignHCenter) ? 1 : (a & Qt::AlignRight) ? 2 : (a & Qt::AlignJustify) ? 3 : 0;
     for (int i = 0; i < m_align.size(); ++i)
         m_align[i]->setChecked(i == ai);
+    m_firstLine->setChecked(bf.intProperty(NumId) <= 0 && bf.textIndent() > 0.5);
     m_updatingTools = false;
 }
 

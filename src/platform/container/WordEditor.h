@@ -5,6 +5,7 @@
 
 #include "platform/word/WordDocument.h"
 
+#include <QColor>
 #include <QSet>
 #include <QWidget>
 
@@ -22,7 +23,8 @@ class TWordPageView;
 
 // The word-processor editor: an engine document shown on pages and edited
 // with the common tools (style and heading level, font, size, bold, italic,
-// underline, alignment, tables, pictures, undo and redo). Edits go back into
+// underline, font colour, alignment, numbered and bulleted lists, indents,
+// line spacing, tables, pictures, undo and redo). Edits go back into
 // the engine's model when asked (syncToModel); changes others make to the
 // model are shown again (refreshFromModel).
 class TWordEditor : public QWidget
@@ -58,6 +60,17 @@ public:
     void applyHeading(int level); // 0 body text, 1..9 headings
     void applyFont(const QString &family);
     void applySize(double points);
+    // Paragraph formatting of the paragraphs in the selection (or at the cursor), each one step of undo:
+    // a list of a WordLists::Kind (the same kind again ends the list),
+    void applyList(int kind);
+    // the list level, or for other paragraphs the left indent by two characters, up or down,
+    void changeIndent(int steps);
+    // a first-line indent of two characters, or none,
+    void setFirstLineIndent(bool on);
+    // the line spacing: a multiple of single spacing (1, 1.5, 2) or, with `exactPoints`, a fixed height.
+    void applyLineSpacing(double value, bool exactPoints);
+    // The colour of the selected text and of what is typed next; invalid: automatic.
+    void applyColor(const QColor &color);
 
     QList<QToolBar *> toolBars() const;
     QToolBar *toolBar(const QString &name) const;
@@ -76,6 +89,11 @@ private:
     void updateToolBars();
     void markDirty(int position, int removed, int added);
     void mergeFormat(const QTextCharFormat &format);
+    template <typename F> void formatParagraphs(F change);
+    void relabel();
+    double characterWidth(const QTextBlock &block) const;
+    void keepTextOnTheBaseline();
+    void setColorIcon(const QColor &color);
     void askInsertTable();
     void askInsertPicture();
     void pasteImage(const QImage &image);
@@ -101,6 +119,9 @@ private:
     QAction *m_italic = nullptr;
     QAction *m_underline = nullptr;
     QList<QAction *> m_align;
+    QAction *m_firstLine = nullptr;
+    QAction *m_colorAction = nullptr;
+    QColor m_lastColor = QColor(0xC0, 0, 0);
     QList<QAction *> m_editActions;
     quint64 m_revision = 0;
     bool m_building = false;

@@ -394,6 +394,15 @@ pugi::xml_node TWordFormats::stylePPr(const QString &styleId)
 // ---------------------------------------------------------------------------
 // Numbering
 
+void TWordFormats::reloadNumbering()
+{
+    m_lists.clear();
+    m_abstractOf.clear();
+    m_counters.clear();
+    m_blockCache.clear();
+    readNumbering();
+}
+
 void TWordFormats::readNumbering()
 {
     TXmlPart &part = m_document.numbering(false);

@@ -67,6 +67,8 @@ public:
     // Counts a numbered paragraph and returns its label ("1.", "第一章", "•").
     QString nextLabel(int numId, int level);
     void resetCounters() { m_counters.clear(); }
+    // Reads the numbering part again (after lists were added to it).
+    void reloadNumbering();
     static QString formatNumber(int n, const QString &format);
 
     TStyleSheet &styles() const { return *m_styles; }

@@ -357,6 +357,34 @@ void TWordViewBuilder::insertObject(const TInline &item, const QTextCharFormat &
     m_cursor.insertText(QString(QChar::ObjectReplacementCharacter), f);
 }
 
+void TWordViewBuilder::placeListLabel(QTextBlockFormat &bf, TWordFormats &formats, const QFont &font)
+{
+    if (bf.intProperty(NumId) <= 0)
+        return;
+    // The list label is drawn in the hanging indent, or pushes the first line when there is none.
+    const double indent = bf.textIndent();
+    if (indent < 0) {
+        bf.setProperty(ListLabelX, indent);
+        bf.setTextIndent(0);
+    } else {
+        const TListLevel *lvl = formats.listLevel(bf.intProperty(NumId), bf.intProperty(NumLevel));
+        QString sample = lvl ? lvl->text : QString();
+        for (int i = 1; i <= 9; ++i)
+            sample.replace(u'%' + QString::number(i), lvl && lvl->format.startsWith(u"chinese") ? QStringLiteral(u"十") : QStringLiteral("8"));
+        const QFontMetricsF fm(font);
+        bf.setProperty(ListLabelX, indent);
+        bf.setTextIndent(indent + fm.horizontalAdvance(sample.isEmpty() ? QStringLiteral(u"●") : sample) + fm.horizontalAdvance(u'\u3000'));
+    }
+}
+
+double TWordViewBuilder::firstLineIndent(const QTextBlockFormat &bf)
+{
+    if (bf.intProperty(NumId) <= 0 || !bf.hasProperty(ListLabelX))
+        return bf.textIndent();
+    const double label = bf.doubleProperty(ListLabelX);
+    return label < 0 ? bf.textIndent() + label : label;
+}
+
 void TWordViewBuilder::paragraph(TParagraph &p)
 {
     m_para = &p;
@@ -369,22 +397,7 @@ void TWordViewBuilder::paragraph(TParagraph &p)
     if (bf.hasProperty(PageBreakBefore))
         bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     const QTextCharFormat markFormat = m_formats.charFormat(p.pPr.child("w:rPr"), p.pPr);
-    if (bf.intProperty(NumId) > 0) {
-        // The list label is drawn in the hanging indent, or pushes the first line when there is none.
-        const double indent = bf.textIndent();
-        if (indent < 0) {
-            bf.setProperty(ListLabelX, indent);
-            bf.setTextIndent(0);
-        } else {
-            const TListLevel *lvl = m_formats.listLevel(bf.intProperty(NumId), bf.intProperty(NumLevel));
-            QString sample = lvl ? lvl->text : QString();
-            for (int i = 1; i <= 9; ++i)
-                sample.replace(u'%' + QString::number(i), lvl && lvl->format.startsWith(u"chinese") ? QStringLiteral(u"十") : QStringLiteral("8"));
-            const QFontMetricsF fm(markFormat.font());
-            bf.setProperty(ListLabelX, indent);
-            bf.setTextIndent(indent + fm.horizontalAdvance(sample.isEmpty() ? QStringLiteral(u"●") : sample) + fm.horizontalAdvance(u'\u3000'));
-        }
-    }
+    placeListLabel(bf, m_formats, markFormat.font());
     // No space between paragraphs of the same style that ask for none.
     const QString style = bf.stringProperty(StyleId);
     const pugi::xml_node contextualNode = m_formats.styles().paragraphProperty(p.pPr, "w:contextualSpacing");

@@ -39,6 +39,13 @@ public:
 
     // Numbered paragraphs: the labels are counted again after every change.
     static void relabel(QTextDocument *view, TWordFormats &formats);
+    // A list paragraph's format as the view shows it: `bf` holds the
+    // paragraph's own indents; its label goes into the hanging indent, or
+    // before the text of the first line when there is none.
+    static void placeListLabel(QTextBlockFormat &bf, TWordFormats &formats, const QFont &font);
+    // The first-line indent of the paragraph behind a view's block format
+    // (the other way round from placeListLabel).
+    static double firstLineIndent(const QTextBlockFormat &bf);
 
 private:
     void blocks(TBlockList &list);

@@ -1,5 +1,7 @@
 #include "WordViewSync.h"
 
+#include "WordViewBuilder.h"
+
 #include "platform/word/DocxDocument.h"
 #include "platform/word/RunFormat.h"
 #include "platform/word/StoryEdit.h"
@@ -24,6 +26,38 @@ void setToggle(pugi::xml_node rPr, const char *name, bool on)
     n.remove_attribute("w:val");
     if (!on)
         n.append_attribute("w:val") = "0";
+}
+
+bool near(double a, double b) { return std::fabs(a - b) < 0.5; }
+
+// Indents and line spacing the view shows differently from the model's paragraph.
+bool sameIndents(const QTextBlockFormat &view, const QTextBlockFormat &model)
+{
+    return near(view.leftMargin(), model.leftMargin()) && near(view.rightMargin(), model.rightMargin())
+        && near(TWordViewBuilder::firstLineIndent(view), model.textIndent());
+}
+
+bool sameLineSpacing(const QTextBlockFormat &view, const QTextBlockFormat &model)
+{
+    const int type = view.lineHeightType();
+    if (type != model.lineHeightType())
+        return type == QTextBlockFormat::SingleHeight && model.lineHeightType() == QTextBlockFormat::ProportionalHeight
+            && std::fabs(model.lineHeight() - 100) < 0.01;
+    return type == QTextBlockFormat::SingleHeight || std::fabs(view.lineHeight() - model.lineHeight()) < 0.01;
+}
+
+std::pair<int, int> viewNumbering(const QTextBlockFormat &bf)
+{
+    const int id = bf.intProperty(NumId);
+    return id > 0 ? std::pair{id, bf.intProperty(NumLevel)} : std::pair{0, 0};
+}
+
+// The colour of a view's characters; invalid for automatic.
+QColor viewColor(const QTextCharFormat &f)
+{
+    if (!f.hasProperty(QTextFormat::ForegroundBrush) || f.foreground().style() == Qt::NoBrush)
+        return QColor();
+    return f.foreground().color();
 }
 
 TWordBlockData *dataOf(const QTextBlock &b)
@@ -284,7 +318,12 @@ bool TWordViewSync::formatMatches(const QTextBlock &block, TParagraph *para, TWo
     int model = formats.alignment(para->pPr);
     if (model == 4)
         model = 3;
-    return TWordFormats::alignmentOf(bf.alignment()) == model;
+    if (TWordFormats::alignmentOf(bf.alignment()) != model)
+        return false;
+    if (viewNumbering(bf) != formats.numbering(para->pPr))
+        return false;
+    const QTextBlockFormat look = formats.blockFormat(para->pPr);
+    return sameIndents(bf, look) && sameLineSpacing(bf, look);
 }
 
 pugi::xml_node TWordViewSync::paragraphProperties(pugi::xml_node pPr, const QTextBlock &block)
@@ -313,6 +352,58 @@ pugi::xml_node TWordViewSync::paragraphProperties(pugi::xml_node pPr, const QTex
     const int view = TWordFormats::alignmentOf(bf.alignment());
     if (view != model)
         RunFormat::setAlignment(writable(), view);
+
+    // List numbering chosen or taken away in the editor.
+    const std::pair<int, int> numbering = viewNumbering(bf);
+    if (numbering != m_formats.numbering(pPr)) {
+        pugi::xml_node p = writable();
+        XmlOrder::removeChildren(p, "w:numPr");
+        if (numbering.first > 0 || m_formats.numbering(p).first > 0) {
+            // A paragraph whose style numbers it says "no list" with list 0.
+            pugi::xml_node numPr = XmlOrder::ensureChild(p, "w:numPr");
+            if (numbering.first > 0)
+                numPr.append_child("w:ilvl").append_attribute("w:val") = numbering.second;
+            numPr.append_child("w:numId").append_attribute("w:val") = numbering.first;
+        }
+    }
+
+    // Indents and line spacing, compared with what the paragraph's properties give now.
+    const QTextBlockFormat look = m_formats.blockFormat(pPr);
+    if (!sameIndents(bf, look)) {
+        pugi::xml_node ind = XmlOrder::ensureChild(writable(), "w:ind");
+        for (const char *a : {"w:start", "w:end", "w:leftChars", "w:rightChars", "w:startChars", "w:endChars",
+                              "w:firstLineChars", "w:hangingChars", "w:firstLine", "w:hanging"})
+            ind.remove_attribute(a);
+        XmlOrder::setAttr(ind, "w:left", qRound(bf.leftMargin() * 15));
+        XmlOrder::setAttr(ind, "w:right", qRound(bf.rightMargin() * 15));
+        const double first = TWordViewBuilder::firstLineIndent(bf);
+        if (first < 0) {
+            XmlOrder::setAttr(ind, "w:hanging", qRound(-first * 15));
+        } else {
+            XmlOrder::setAttr(ind, "w:firstLine", qRound(first * 15));
+            // An indent given in characters stays one when the characters' size changes.
+            if (const int chars = bf.intProperty(FirstLineChars); chars > 0)
+                XmlOrder::setAttr(ind, "w:firstLineChars", chars);
+        }
+    }
+    if (!sameLineSpacing(bf, look)) {
+        pugi::xml_node spacing = XmlOrder::ensureChild(writable(), "w:spacing");
+        switch (bf.lineHeightType()) {
+        case QTextBlockFormat::FixedHeight:
+        case QTextBlockFormat::MinimumHeight:
+            XmlOrder::setAttr(spacing, "w:line", qRound(bf.lineHeight() * 15));
+            XmlOrder::setAttr(spacing, "w:lineRule", bf.lineHeightType() == QTextBlockFormat::FixedHeight ? "exact" : "atLeast");
+            break;
+        case QTextBlockFormat::ProportionalHeight:
+            XmlOrder::setAttr(spacing, "w:line", qRound(bf.lineHeight() * 2.4));
+            XmlOrder::setAttr(spacing, "w:lineRule", "auto");
+            break;
+        default:
+            XmlOrder::setAttr(spacing, "w:line", 240);
+            XmlOrder::setAttr(spacing, "w:lineRule", "auto");
+            break;
+        }
+    }
     return pPr;
 }
 
@@ -330,13 +421,16 @@ pugi::xml_node TWordViewSync::runProperties(pugi::xml_node baseRPr, pugi::xml_no
     const bool italic = f.fontItalic(), underline = f.fontUnderline(), strike = f.fontStrikeOut();
     const int vertical = f.verticalAlignment() == QTextCharFormat::AlignSuperScript ? 1
                        : f.verticalAlignment() == QTextCharFormat::AlignSubScript ? 2 : 0;
+    const QColor color = viewColor(f);
+    const bool colorChanged = color.isValid() != base.color.isValid() || (color.isValid() && color.rgb() != base.color.rgb());
     if (!fontChanged && !sizeChanged && bold == base.bold && italic == base.italic && underline == base.underline
-        && strike == base.strike && vertical == base.vertical)
+        && strike == base.strike && vertical == base.vertical && !colorChanged)
         return baseRPr;
 
     const QByteArray key = QByteArray::number(quintptr(baseRPr.internal_object())) + '|' + families.join(u',').toUtf8() + '|'
         + QByteArray::number(size) + '|' + char('0' + bold) + char('0' + italic) + char('0' + underline) + char('0' + strike)
-        + char('0' + vertical) + '|' + QByteArray::number(quintptr(pPr.internal_object()));
+        + char('0' + vertical) + '|' + (color.isValid() ? color.name().toLatin1() : QByteArray("auto")) + '|'
+        + QByteArray::number(quintptr(pPr.internal_object()));
     const auto cached = m_runCache.constFind(key);
     if (cached != m_runCache.cend())
         return cached.value();
@@ -359,6 +453,12 @@ pugi::xml_node TWordViewSync::runProperties(pugi::xml_node baseRPr, pugi::xml_no
     if (vertical != base.vertical) {
         RunFormat::setSuperscript(r, vertical == 1);
         RunFormat::setSubscript(r, vertical == 2);
+    }
+    if (colorChanged) {
+        pugi::xml_node c = XmlOrder::ensureChild(r, "w:color");
+        for (const char *a : {"w:themeColor", "w:themeShade", "w:themeTint"})
+            c.remove_attribute(a);
+        XmlOrder::setAttr(c, "w:val", color.isValid() ? color.name().mid(1).toUpper().toLatin1().constData() : "auto");
     }
     m_runCache.insert(key, r);
     return r;

@@ -37,6 +37,7 @@ enum Property {
     LabelText,                                 // character: what a label object shows (QString)
     PictureName,                               // character: the picture's resource name
     ContinuesParagraph,                        // block: the rest of the paragraph after a page break in it
+    FirstLineChars,                            // block: a first-line indent chosen in characters (hundredths)
 };
 
 // Object characters (QTextFormat::objectType()).

@@ -8,6 +8,7 @@
 #include "platform/container/DocxSplice.h"
 #include "platform/container/TableNesting.h"
 #include "platform/container/WordEditor.h"
+#include "platform/container/WordLists.h"
 #include "platform/container/WordPageView.h"
 #include "platform/container/WordViewTypes.h"
 #include "platform/core/BidError.h"
@@ -21,7 +22,10 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolBar>
@@ -691,5 +695,200 @@ TEST_F(WordEditorTest, RandomEditsAlwaysGiveASoundDocument)
             QFile::copy(out, QStringLiteral("/tmp/bad.docx"));
             return;
         }
+    }
+}
+
+TEST_F(WordEditorTest, InsertingATableIsUndoneAndRedoneLikeTyping)
+{
+    TWordEditor *editor = container.WordEditor();
+    QTextEdit *view = editor->view();
+    auto tables = [&] { return int(view->document()->rootFrame()->childFrames().size()); };
+    const int before = tables();
+    cursorAfter(container, QStringLiteral(u"最后一段"));
+    typeText(view, QStringLiteral(u"见下表"));
+    editor->insertTable(2, 3);
+    EXPECT_EQ(tables(), before + 1);
+    EXPECT_TRUE(container.IsDocumentModified()); // the table went into the model meanwhile
+    view->undo();
+    EXPECT_EQ(tables(), before);
+    EXPECT_TRUE(view->document()->toPlainText().contains(u"质量目标为合格。见下表")); // typing before it stays
+    view->redo();
+    ASSERT_EQ(tables(), before + 1);
+    view->setTextCursor(static_cast<QTextTable *>(view->document()->rootFrame()->childFrames().last())->cellAt(1, 2).firstCursorPosition());
+    typeText(view, QStringLiteral(u"末格"));
+    const QString out = tempDir() + QStringLiteral("/table-undo.docx");
+    container.SaveAsDocument(out);
+    const QString read = runPython(out, QString::fromUtf8(ReadAll));
+    EXPECT_TRUE(read.contains(u"table [['', '', ''], ['', '', '末格']]")) << read.toStdString();
+    EXPECT_TRUE(read.contains(u"| 最后一段：质量目标为合格。见下表 |")) << read.toStdString();
+    EXPECT_EQ(DocxChecker::check(readFile(out)), QStringList());
+}
+
+namespace {
+
+// Per paragraph: text | list (its level's format and text) | indents | line spacing | run colours.
+const char *ReadParagraphFormats = R"(
+import docx
+from docx.oxml.ns import qn
+d = docx.Document(sys.argv[1])
+num = d.part.numbering_part.element
+def level(nid, ilvl):
+    a = num.xpath('./w:num[@w:numId="%s"]/w:abstractNumId/@w:val' % nid)
+    l = num.xpath('./w:abstractNum[@w:abstractNumId="%s"]/w:lvl[@w:ilvl="%s"]' % (a[0], ilvl))[0]
+    return l.find(qn('w:numFmt')).get(qn('w:val')) + ' ' + l.find(qn('w:lvlText')).get(qn('w:val'))
+ids = {}
+for p in d.paragraphs:
+    pPr = p._p.pPr
+    out = [p.text]
+    n = pPr.find(qn('w:numPr')) if pPr is not None else None
+    if n is not None:
+        nid = n.find(qn('w:numId')).get(qn('w:val'))
+        il = n.find(qn('w:ilvl')).get(qn('w:val')) if n.find(qn('w:ilvl')) is not None else '0'
+        ids[p.text] = nid
+        out.append('list none' if nid == '0' else 'list %s %s' % (il, level(nid, il)))
+    for tag in ('w:ind', 'w:spacing'):
+        e = pPr.find(qn(tag)) if pPr is not None else None
+        if e is not None:
+            out.append(tag[2:] + ' ' + ' '.join('%s=%s' % (k.split('}')[1], v) for k, v in sorted(e.attrib.items())))
+    colours = [str(r.font.color.rgb) for r in p.runs if r.font.color is not None and r.font.color.rgb is not None]
+    if colours:
+        out.append('colour ' + ','.join(colours))
+    print(' | '.join(out))
+print('one list' if ids.get('第一项') == ids.get('第二项') else 'two lists')
+)";
+
+// The line of `read` that starts with `text`.
+QString lineOf(const QString &read, const QString &text)
+{
+    for (const QString &line : read.split(u'\n'))
+        if (line.startsWith(text))
+            return line;
+    return QString();
+}
+
+void selectBlock(TBidContainer &c, const QString &text)
+{
+    QTextCursor cursor = cursorAfter(c, text);
+    cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+    c.WordEditor()->view()->setTextCursor(cursor);
+}
+
+} // namespace
+
+TEST_F(WordEditorTest, ListsIndentsLineSpacingAndColourReachTheFile)
+{
+    TWordEditor *editor = container.WordEditor();
+    QTextEdit *view = editor->view();
+    // Two new paragraphs made a list "一、", the second one level down: "（一）".
+    cursorAfter(container, QStringLiteral(u"最后一段"));
+    QTest::keyClick(view, Qt::Key_Return);
+    typeText(view, QStringLiteral(u"第一项"));
+    QTest::keyClick(view, Qt::Key_Return);
+    typeText(view, QStringLiteral(u"第二项"));
+    QTextCursor both = view->textCursor();
+    both.movePosition(QTextCursor::PreviousBlock, QTextCursor::KeepAnchor);
+    view->setTextCursor(both);
+    editor->applyList(WordLists::ChineseComma);
+    cursorAfter(container, QStringLiteral(u"第二项"));
+    editor->changeIndent(1);
+    // A bulleted paragraph, and a styled bullet taken off its list.
+    selectBlock(container, QStringLiteral(u"居中的一段文字"));
+    editor->applyList(WordLists::BulletSquare);
+    cursorAfter(container, QStringLiteral(u"施工图纸"));
+    editor->applyList(WordLists::Decimal);
+    editor->applyList(WordLists::Decimal);
+    // Body text: two characters' first-line indent, a fixed line height, a coloured word, a left indent.
+    cursorAfter(container, QStringLiteral(u"本工程位于"));
+    editor->setFirstLineIndent(true);
+    editor->applyLineSpacing(28, true);
+    QTextCursor word = cursorAfter(container, QStringLiteral(u"本工程位于"));
+    word.movePosition(QTextCursor::StartOfBlock);
+    word.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor, 3);
+    view->setTextCursor(word);
+    editor->applyColor(QColor(0xC0, 0, 0));
+    cursorAfter(container, QStringLiteral(u"国家现行"));
+    editor->applyList(WordLists::BulletDot);
+    editor->applyList(WordLists::BulletDot);
+    cursorAfter(container, QStringLiteral(u"最后一段"));
+    editor->changeIndent(2);
+    editor->applyLineSpacing(1.5, false);
+
+    const QString out = tempDir() + QStringLiteral("/formats.docx");
+    container.SaveAsDocument(out);
+    EXPECT_EQ(DocxChecker::check(readFile(out)), QStringList());
+    const QString read = runPython(out, QString::fromUtf8(ReadParagraphFormats));
+    const struct { const char16_t *start; const char16_t *expected; } cases[] = {
+        {u"第一项 |", u"| list 0 chineseCounting %1、"},
+        {u"第二项 |", u"| list 1 chineseCounting （%2）"},
+        {u"居中的一段文字。 |", u"| list 0 bullet ■"},
+        {u"施工图纸及设计说明 |", u"| list none"},
+        {u"国家现行施工验收规范 |", u"| list none"},
+        // The document's text is 11 points: two characters are 440 twips.
+        {u"本工程位于", u"| ind firstLine=440 firstLineChars=200 left=0 right=0 | spacing line=560 lineRule=exact | colour C00000"},
+        {u"最后一段", u"| ind firstLine=0 left=880 right=0 | spacing line=360 lineRule=auto"},
+    };
+    for (const auto &c : cases)
+        EXPECT_TRUE(lineOf(read, QString::fromUtf16(c.start)).contains(QString::fromUtf16(c.expected)))
+            << lineOf(read, QString::fromUtf16(c.start)).toStdString() << "\n" << read.toStdString();
+    EXPECT_TRUE(read.contains(u"one list"));
+    // Only the first three characters are coloured.
+    EXPECT_TRUE(lineOf(read, QStringLiteral(u"本工程位于")).contains(u"colour C00000 |") || lineOf(read, QStringLiteral(u"本工程位于")).endsWith(u"colour C00000"));
+
+    // Undo takes the last paragraph's spacing off again, as one step.
+    view->undo();
+    container.SaveAsDocument(out);
+    EXPECT_TRUE(lineOf(runPython(out, QString::fromUtf8(ReadParagraphFormats)), QStringLiteral(u"最后一段"))
+                    .endsWith(u"| ind firstLine=0 left=880 right=0 | spacing line=276 lineRule=auto")); // the style's 1.15 lines
+
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        return;
+    // LibreOffice numbers the list as the editor showed it.
+    const QString pdf = tempDir() + QStringLiteral("/formats.pdf");
+    QProcess soffice;
+    soffice.start(QStringLiteral("soffice"), {QStringLiteral("-env:UserInstallation=file://") + tempDir() + QStringLiteral("/lo-profile"),
+                                              QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+                                              QStringLiteral("pdf"), QStringLiteral("--outdir"), tempDir(), out});
+    ASSERT_TRUE(soffice.waitForFinished(180000));
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral(u"一、\\s*第一项")))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral(u"[（(]一[）)]\\s*第二项")))) << text.toStdString();
+}
+
+TEST(WordEditorEditing, DigitsTypedIntoACentredCellStayOnTheLineOfTheText)
+{
+    TScriptedPrompt prompt;
+    const QString path = tempDir() + QStringLiteral("/cell.docx");
+    runPython(path, QStringLiteral(R"(
+import docx
+from docx.enum.table import WD_ALIGN_VERTICAL
+d = docx.Document()
+t = d.add_table(rows=1, cols=2)
+t.style = 'Table Grid'
+for c in t.rows[0].cells:
+    c.vertical_alignment = WD_ALIGN_VERTICAL.CENTER
+t.cell(0, 0).text = '合计'
+d.save(sys.argv[1])
+)"));
+    TBidContainer c;
+    c.resize(900, 600);
+    c.LoadFile(path);
+    c.ActivateDocument();
+    QTextEdit *view = c.WordEditor()->view();
+    QTextTable *table = nullptr;
+    for (QTextFrame *f : view->document()->rootFrame()->childFrames())
+        if ((table = qobject_cast<QTextTable *>(f)))
+            break;
+    ASSERT_TRUE(table);
+    // Into the empty cell, and before the Chinese text of the other one.
+    for (int column : {1, 0}) {
+        view->setTextCursor(table->cellAt(0, column).firstCursorPosition());
+        typeText(view, QStringLiteral("1250"));
+    }
+    for (int column : {1, 0}) {
+        const QTextBlock block = table->cellAt(0, column).firstCursorPosition().block();
+        ASSERT_TRUE(block.text().startsWith(u"1250"));
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
+            EXPECT_EQ(it.fragment().charFormat().verticalAlignment(), QTextCharFormat::AlignNormal)
+                << it.fragment().text().toStdString();
     }
 }
