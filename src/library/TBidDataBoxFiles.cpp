@@ -14,6 +14,8 @@
 #include "platform/core/PrivateTemp.h"
 #include "platform/core/Prompt.h"
 #include "platform/db/Database.h"
+#include "platform/sheet/SheetError.h"
+#include "platform/sheet/SheetTemplate.h"
 #include "platform/word/WordJobs.h"
 
 #include <QDir>
@@ -271,14 +273,26 @@ TBidNode *TBidDataBox::NewResourceFile(TBidNode *node, int kind)
         return nullptr;
     const QString folder = BidSysInfo() ? BidSysInfo()->TemplatePath() : QString();
     const QString templ = folder + (kind == fkExcel ? QStringLiteral("/ExcelDoc.xltx") : QStringLiteral("/BlankDoc.docx"));
+    const QString missing = QStringLiteral(u"系统文件丢失，请重新安装系统（选择修复安装方式）！");
     if (folder.isEmpty() || !QFileInfo::exists(templ)) {
-        ShowMessage(QStringLiteral(u"提示"), QStringLiteral(u"系统文件丢失，请重新安装系统（选择修复安装方式）！"),
-                    TMsgIcon::Warning);
+        ShowMessage(QStringLiteral(u"提示"), missing, TMsgIcon::Warning);
         return nullptr;
+    }
+    // A spreadsheet node holds a workbook made from the template, not the template
+    // itself: the file written out as .xlsx must open as a workbook.
+    QByteArray workbook;
+    if (kind == fkExcel) {
+        try {
+            workbook = SheetTemplate::workbookFromTemplate(templ);
+        } catch (const TSheetError &) {
+            ShowMessage(QStringLiteral(u"提示"), missing, TMsgIcon::Warning);
+            return nullptr;
+        }
     }
     TBidTree *tree = Tree();
     TBidNode *parent = node && node->IsFileNode() ? node->Parent() : node;
-    const int nodeId = StoreFile(LibKind(), templ, kNewResourceFile);
+    const int nodeId = kind == fkExcel ? InsertFileRecord(LibKind(), CommonProc::Compress(workbook), kNewResourceFile)
+                                       : StoreFile(LibKind(), templ, kNewResourceFile);
     if (nodeId <= 0)
         return nullptr;
     TBidLockGuard unlocked(tree, false);

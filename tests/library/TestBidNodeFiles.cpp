@@ -6,6 +6,8 @@
 #include "library/TBidRecycleBox.h"
 #include "platform/core/BidError.h"
 #include "platform/core/CommonProc.h"
+#include "platform/sheet/SheetRels.h"
+#include "platform/sheet/SheetWorkbook.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -222,7 +224,13 @@ TEST_F(NodeFiles, NewResourceFilesComeFromTheShippedTemplates)
     EXPECT_EQ(sheet->FileKind(), fkExcel);
     EXPECT_EQ(sheet->NodeLevel(), 1);
     EXPECT_EQ(box->GetNodeKeywords(sheet), QStringLiteral(u"新的资源文件"));
-    EXPECT_EQ(StoredData(1, sheet->NodeID()), ReadAll(info->TemplatePath() + QStringLiteral("/ExcelDoc.xltx")));
+    // The node holds a workbook made from the template, not the template package.
+    TSheetWorkbook stored;
+    stored.loadBytes(StoredData(1, sheet->NodeID()));
+    EXPECT_FALSE(stored.isTemplate());
+    EXPECT_EQ(SheetContentTypes::typeOf(stored.package(), QStringLiteral("xl/workbook.xml")), TSheetWorkbook::WorkbookContentType);
+    ASSERT_EQ(stored.sheetCount(), 1);
+    EXPECT_EQ(stored.sheet(0).name(), QStringLiteral("Sheet1"));
 
     TBidNode *doc = box->NewResourceFile(nullptr, fkWord);
     ASSERT_TRUE(doc);

@@ -1,5 +1,6 @@
 #include "SheetEditor.h"
 
+#include "FontNames.h"
 #include "SheetGridView.h"
 #include "SheetTableModel.h"
 #include "PictureView.h"
@@ -23,6 +24,7 @@
 
 TSheetEditor::TSheetEditor(QWidget *parent) : QWidget(parent)
 {
+    FontNames::installSubstitutes(); // "宋体" and the other Windows faces shown by the fonts installed here
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -77,8 +79,23 @@ TSheetEditor::TSheetEditor(QWidget *parent) : QWidget(parent)
         updateFormulaLine();
         emit contentsChanged();
     });
-    connect(m_model, &TSheetTableModel::editRefused, this,
-            [](const QString &message) { ShowMessage(QStringLiteral(u"提示"), message, TMsgIcon::Warning); });
+    // Told once the cell editor has closed; what was typed waits in the formula line to be mended.
+    connect(
+        m_model, &TSheetTableModel::editRefused, this,
+        [this](const QString &message, const QString &input) {
+            ShowMessage(QStringLiteral(u"提示"), message, TMsgIcon::Warning);
+            m_formula->setText(input);
+            m_formula->setFocus();
+        },
+        Qt::QueuedConnection);
+    connect(
+        m_model, &TSheetTableModel::circularReference, this,
+        [](const QString &cells) {
+            ShowMessage(QStringLiteral(u"提示"),
+                        QStringLiteral(u"公式中有循环引用（%1）：这些单元格的公式直接或间接引用了自身，其值按0计算。请修改公式。").arg(cells),
+                        TMsgIcon::Warning);
+        },
+        Qt::QueuedConnection);
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this, &TSheetEditor::columnResized);
     setEditable(false);
 }

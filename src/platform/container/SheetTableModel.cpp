@@ -51,7 +51,7 @@ QVariant TSheetTableModel::data(const QModelIndex &index, int role) const
         if (!cell)
             return {};
         if (cell->type == TSheetCell::Blank && !cell->formula.isEmpty())
-            return QString(u"=" + cell->formula); // entered here: calculated when the workbook is next opened
+            return QString(u"=" + cell->formula); // the spreadsheet program calculates it when it opens the workbook
         return m_sheet->displayText(r, c);
     }
     case Qt::EditRole:
@@ -61,18 +61,13 @@ QVariant TSheetTableModel::data(const QModelIndex &index, int role) const
     default:
         break;
     }
-    if (!cell && role != Qt::TextAlignmentRole)
+    if (!cell && role != Qt::TextAlignmentRole && role != Qt::FontRole)
         return {};
     const TSheetFormat &f = m_workbook->styles().format(cell ? cell->style : 0);
     switch (role) {
     case Qt::FontRole: {
-        QFont font;
-        if (!f.fontName.isEmpty())
-            font.setFamilies({f.fontName, QStringLiteral(u"宋体")});
-        font.setPointSizeF(f.fontSize > 0 ? f.fontSize : 11);
-        font.setBold(f.bold);
+        QFont font = fontOf(f);
         font.setItalic(f.italic || (cell && cell->type == TSheetCell::Blank && !cell->formula.isEmpty()));
-        font.setUnderline(f.underline);
         return font;
     }
     case Qt::ForegroundRole:
@@ -106,19 +101,98 @@ bool TSheetTableModel::setData(const QModelIndex &index, const QVariant &value, 
 {
     if (!m_sheet || !index.isValid() || role != Qt::EditRole || !m_editable)
         return false;
+    m_refused = false;
     const QString input = value.toString();
     if (input == m_sheet->editText(index.row(), index.column()))
         return false;
     try {
         m_sheet->setInput(index.row(), index.column(), input);
     } catch (const TBidError &e) {
-        emit editRefused(e.message());
+        m_refused = true;
+        emit editRefused(e.message(), input);
         return false;
     }
     emit dataChanged(index, index);
     ensureExtent(index.row(), index.column());
+    recalculated();
     emit cellEdited(index.row(), index.column());
     return true;
+}
+
+bool TSheetTableModel::clearCells(const QModelIndexList &cells)
+{
+    if (!m_sheet || !m_editable)
+        return false;
+    bool any = false;
+    for (const QModelIndex &i : cells)
+        if (i.isValid() && m_sheet->cell(i.row(), i.column())) {
+            const TSheetCell *c = m_sheet->cell(i.row(), i.column());
+            if (c->isBlank())
+                continue;
+            m_sheet->clear(i.row(), i.column());
+            emit dataChanged(i, i);
+            any = true;
+        }
+    if (!any)
+        return false;
+    recalculated();
+    const QModelIndex first = cells.first();
+    emit cellEdited(first.row(), first.column());
+    return true;
+}
+
+void TSheetTableModel::recalculated()
+{
+    const TSheetRecalc done = m_workbook->recalculate();
+    const int sheet = m_workbook->activeSheet();
+    for (const TSheetCellPos &p : done.changed)
+        if (p.sheet == sheet && p.row < m_rows && p.column < m_columns)
+            emit dataChanged(index(p.row, p.column), index(p.row, p.column));
+    if (!done.circular.isEmpty()) {
+        QStringList names;
+        for (const TSheetCellPos &p : done.circular) {
+            if (names.size() == 8) {
+                names << QStringLiteral(u"…");
+                break;
+            }
+            const QString name = SheetRef::name(p.row, p.column);
+            names << (p.sheet == sheet ? name : m_workbook->sheet(p.sheet).name() + u'!' + name);
+        }
+        emit circularReference(names.join(QStringLiteral(u"，")));
+    }
+}
+
+QFont TSheetTableModel::defaultFont() const
+{
+    TSheetFormat plain;
+    plain.fontName.clear();
+    if (m_workbook)
+        plain = m_workbook->styles().format(-1);
+    plain.bold = plain.italic = plain.underline = false;
+    return fontOf(plain);
+}
+
+QFont TSheetTableModel::fontOf(const TSheetFormat &f) const
+{
+    QStringList families;
+    if (!f.fontName.isEmpty())
+        families << f.fontName;
+    if (m_workbook) {
+        const QString base = m_workbook->styles().format(-1).fontName;
+        if (!base.isEmpty() && !families.contains(base))
+            families << base;
+    }
+    // Chinese characters missing from a Latin face come from one Chinese face.
+    for (const QString &cjk : {QStringLiteral(u"宋体"), QStringLiteral("Noto Sans CJK SC")})
+        if (!families.contains(cjk))
+            families << cjk;
+    QFont font;
+    font.setFamilies(families);
+    font.setPointSizeF(f.fontSize > 0 ? f.fontSize : 11);
+    font.setBold(f.bold);
+    font.setItalic(f.italic);
+    font.setUnderline(f.underline);
+    return font;
 }
 
 QVariant TSheetTableModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -10,8 +10,15 @@
 #include "platform/sheet/SheetTemplate.h"
 #include "platform/sheet/SheetWorkbook.h"
 
+#include <QAction>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTabBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +73,7 @@ TEST(SheetEditor, ShowsAndEditsAWorkbook)
     TSheetTableModel *model = editor->model();
     EXPECT_EQ(model->data(model->index(0, 0), Qt::DisplayRole).toString(), u"项目");
     EXPECT_EQ(model->data(model->index(1, 3), Qt::EditRole).toString(), u"=B2*C2");
+    EXPECT_EQ(model->data(model->index(1, 3), Qt::DisplayRole).toString(), u"22200"); // stored without a value: calculated
     EXPECT_TRUE(model->data(model->index(0, 0), Qt::FontRole).value<QFont>().bold());
     EXPECT_EQ(model->data(model->index(0, 0), Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 255, 0));
     EXPECT_EQ(editor->grid()->columnWidth(0), TSheetGridView::columnPixels(30));
@@ -85,7 +93,7 @@ TEST(SheetEditor, ShowsAndEditsAWorkbook)
     EXPECT_TRUE(model->setData(model->index(2, 1), QStringLiteral("400"), Qt::EditRole));
     EXPECT_TRUE(model->setData(model->index(3, 0), QStringLiteral(u"钢筋"), Qt::EditRole));
     EXPECT_TRUE(model->setData(model->index(3, 3), QStringLiteral("=SUM(D2:D3)"), Qt::EditRole));
-    EXPECT_EQ(model->data(model->index(3, 3), Qt::DisplayRole).toString(), u"=SUM(D2:D3)");
+    EXPECT_EQ(model->data(model->index(3, 3), Qt::DisplayRole).toString(), u"190200");
     EXPECT_TRUE(c.IsDocumentModified());
     tabs->setCurrentIndex(1);
     EXPECT_EQ(model->data(model->index(0, 0), Qt::DisplayRole).toString(), u"第二张");
@@ -122,4 +130,156 @@ TEST(SheetEditor, InsertPictureGoesOntoTheActiveSheetAtTheSelectedCell)
     again.loadFile(out);
     ASSERT_EQ(again.sheet(0).pictures().size(), 1);
     EXPECT_EQ(again.sheet(0).pictures().first().bytes, readFile(dataPath(QStringLiteral("plan.bmp"))));
+}
+
+namespace {
+
+// Key presses as the user makes them: to whatever has the focus in the grid's
+// window (the grid, or the cell editor it opened), shortcuts first.
+void press(TSheetGridView *grid, int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QWidget *target = grid->window()->focusWidget() ? grid->window()->focusWidget() : grid;
+    QTest::keyClick(target, Qt::Key(key), mods);
+    QApplication::processEvents(); // the cell editor hands its text over after the key
+}
+
+void type(TSheetGridView *grid, const QString &text)
+{
+    for (QChar ch : text) {
+        QWidget *target = grid->window()->focusWidget() ? grid->window()->focusWidget() : grid;
+        QTest::keyClick(target, ch.toLatin1());
+    }
+}
+
+} // namespace
+
+TEST(SheetEditor, GridKeysWorkAsInASpreadsheetProgramAndFormulasAreCalculated)
+{
+    TScriptedPrompt prompt;
+    const QString source = tempDir() + QStringLiteral("/keys.xlsx");
+    writeFile(source, SheetTemplate::blankWorkbook(false));
+    // The main window uses Del and F2 for nodes; in the grid they are the grid's.
+    QWidget window;
+    int deleted = 0, renamed = 0;
+    QAction del(QStringLiteral("del"), &window), rename(QStringLiteral("rename"), &window);
+    del.setShortcut(QKeySequence(Qt::Key_Delete));
+    rename.setShortcut(QKeySequence(Qt::Key_F2));
+    window.addAction(&del);
+    window.addAction(&rename);
+    QObject::connect(&del, &QAction::triggered, &window, [&] { ++deleted; });
+    QObject::connect(&rename, &QAction::triggered, &window, [&] { ++renamed; });
+    auto *c = new TBidContainer(&window);
+    c->resize(800, 500);
+    window.resize(800, 500);
+    c->LoadFile(source);
+    c->ActivateDocument();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    TSheetEditor *editor = c->SheetEditor();
+    TSheetGridView *grid = editor->grid();
+    TSheetTableModel *model = editor->model();
+    auto shown = [&](int r, int col) { return model->data(model->index(r, col), Qt::DisplayRole).toString(); };
+    grid->setFocus();
+    editor->setCurrentCell(1, 2);
+
+    // Typing starts editing; Enter commits and moves down.
+    type(grid, QStringLiteral("12"));
+    press(grid, Qt::Key_Return);
+    EXPECT_EQ(shown(1, 2), u"12");
+    EXPECT_EQ(editor->currentRow(), 2);
+    type(grid, QStringLiteral("30"));
+    press(grid, Qt::Key_Enter);
+    type(grid, QStringLiteral("=C2+C3"));
+    press(grid, Qt::Key_Return);
+    EXPECT_EQ(shown(3, 2), u"42");
+    EXPECT_EQ(editor->currentRow(), 4);
+    EXPECT_EQ(editor->currentColumn(), 2);
+
+    // A changed cell recalculates the formulas that read it.
+    editor->setCurrentCell(1, 2);
+    type(grid, QStringLiteral("20"));
+    press(grid, Qt::Key_Return);
+    EXPECT_EQ(shown(3, 2), u"50");
+
+    // F2 edits the content from its end.
+    press(grid, Qt::Key_F2);
+    auto *line = qobject_cast<QLineEdit *>(grid->window()->focusWidget());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), u"30");
+    EXPECT_FALSE(line->hasSelectedText());
+    type(grid, QStringLiteral("5"));
+    press(grid, Qt::Key_Return);
+    EXPECT_EQ(shown(2, 2), u"305");
+    EXPECT_EQ(shown(3, 2), u"325");
+    // Escape gives the editing up.
+    editor->setCurrentCell(2, 2);
+    type(grid, QStringLiteral("7"));
+    press(grid, Qt::Key_Escape);
+    EXPECT_EQ(shown(2, 2), u"305");
+
+    // Delete and Backspace empty the cells, and the formula follows.
+    editor->setCurrentCell(1, 2);
+    press(grid, Qt::Key_Delete);
+    EXPECT_EQ(shown(1, 2), QString());
+    EXPECT_EQ(shown(3, 2), u"305");
+    editor->setCurrentCell(2, 2);
+    press(grid, Qt::Key_Backspace);
+    EXPECT_EQ(shown(3, 2), u"0");
+    EXPECT_EQ(deleted, 0);
+    EXPECT_EQ(renamed, 0);
+    EXPECT_TRUE(c->IsDocumentModified());
+
+    // The saved file carries the calculated value for other programs.
+    const QString out = tempDir() + QStringLiteral("/keys-out.xlsx");
+    c->SaveAsDocument(out);
+    EXPECT_TRUE(packagePart(out, QStringLiteral("xl/worksheets/sheet1.xml")).contains("<f>C2+C3</f><v>0</v>"));
+}
+
+TEST(SheetEditor, AFormulaWithAMistakeIsExplainedAndWhatWasTypedKept)
+{
+    TScriptedPrompt prompt;
+    const QString source = tempDir() + QStringLiteral("/mistake.xlsx");
+    writeFile(source, SheetTemplate::blankWorkbook(false));
+    TBidContainer c;
+    c.resize(800, 500);
+    c.LoadFile(source);
+    c.ActivateDocument();
+    c.show();
+    TSheetEditor *editor = c.SheetEditor();
+    TSheetGridView *grid = editor->grid();
+    grid->setFocus();
+    editor->setCurrentCell(0, 0);
+    type(grid, QStringLiteral("=SUM(A2"));
+    press(grid, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(c.Workbook()->sheet(0).cell(0, 0), nullptr);
+    EXPECT_EQ(editor->currentRow(), 0); // stays on the cell
+    ASSERT_FALSE(prompt.texts().isEmpty());
+    EXPECT_TRUE(prompt.texts().last().startsWith(QStringLiteral(u"公式“=SUM(A2”有误："))) << prompt.texts().last().toStdString();
+    auto *formulaLine = editor->findChild<QLineEdit *>();
+    ASSERT_NE(formulaLine, nullptr);
+    EXPECT_EQ(formulaLine->text(), u"=SUM(A2");
+}
+
+TEST(SheetEditor, ChineseAndLatinTextShareTheWorkbookFont)
+{
+    const QString source = tempDir() + QStringLiteral("/fonts.xlsx");
+    writeFile(source, SheetTemplate::blankWorkbook(false));
+    TBidContainer c;
+    c.LoadFile(source);
+    c.ActivateDocument();
+    TSheetTableModel *model = c.SheetEditor()->model();
+    ASSERT_TRUE(model->setData(model->index(0, 0), QStringLiteral(u"C30混凝土 Concrete"), Qt::EditRole));
+    for (const QModelIndex &i : {model->index(0, 0), model->index(5, 5)}) {
+        const QFont font = model->data(i, Qt::FontRole).value<QFont>();
+        ASSERT_FALSE(font.families().isEmpty());
+        EXPECT_EQ(font.families().first(), u"宋体"); // the workbook's default font
+        // One face draws both scripts: the Latin letters do not fall back to another face.
+        const QFontInfo info(font);
+        EXPECT_TRUE(QFontMetrics(font).inFont(u'混')) << info.family().toStdString();
+        EXPECT_TRUE(QFontDatabase::writingSystems(info.family()).contains(QFontDatabase::SimplifiedChinese))
+            << info.family().toStdString();
+    }
+    EXPECT_EQ(QFontInfo(c.SheetEditor()->grid()->font()).family(), QFontInfo(model->data(model->index(0, 0), Qt::FontRole).value<QFont>()).family());
 }
