@@ -232,6 +232,16 @@ bool TBidContainer::LoadFileReporting(const QString &path)
     }
 }
 
+void TBidContainer::checkShowable(TWordDocument &document, const QString &path)
+{
+    const qsizetype paragraphs = qsizetype(document.model().main().spans().size());
+    if (paragraphs <= MaxParagraphsShown)
+        return;
+    document.Close();
+    throw TBidError(QStringLiteral(u"文档“%1”过大（%2个段落），超出编辑器能显示的上限（%3个段落），无法在此打开。请用外部程序打开它。")
+                        .arg(QFileInfo(path).fileName()).arg(paragraphs).arg(MaxParagraphsShown));
+}
+
 void TBidContainer::loadWord(const QString &path)
 {
     QByteArray bytes = readAll(path);
@@ -250,6 +260,7 @@ void TBidContainer::loadWord(const QString &path)
         converted = true;
     }
     m_document = m_app->Documents().Open(source);
+    checkShowable(*m_document, source);
     m_original = converted ? QByteArray() : bytes;
     m_savedRevision = m_document->model().revision();
     m_splice = std::make_unique<TDocxSplice>();
@@ -658,6 +669,7 @@ void TBidContainer::externalSaved(const QString &path)
         if (!m_legacyNote && m_kind == WordDocument) {
             const QByteArray bytes = readAll(path);
             std::shared_ptr<TWordDocument> doc = m_app->Documents().Open(path);
+            checkShowable(*doc, path);
             m_word->clearDocument();
             if (m_document)
                 m_document->Close();

@@ -47,6 +47,11 @@ public:
 
     // The kind of a file from its extension, letter case ignored.
     static int KindOf(const QString &path);
+    // The most paragraphs (and table rows) a word-processor document may have
+    // to be shown in the editor: every one becomes a laid-out block of the
+    // view, so a document beyond this (some thousands of pages) is refused
+    // with a message and can still be opened in an outside program.
+    static constexpr int MaxParagraphsShown = 200000;
 
     void LoadFile(const QString &path);
     // LoadFile; an error is shown as "Error loading " + path and the path forgotten. False on error.
@@ -113,6 +118,8 @@ protected:
 private:
     void showPage(QWidget *page);
     void loadWord(const QString &path);
+    // Raises TBidError when `document` has more paragraphs than the editor shows.
+    static void checkShowable(TWordDocument &document, const QString &path);
     void loadSheet(const QString &path);
     void loadLegacyNote(const QString &path);
     void loadOther(const QString &path);

@@ -9,6 +9,7 @@
 #include <libwmf/gd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -162,9 +163,14 @@ QImage render(const QByteArray &bytes, QString *error, QSize wanted)
         width = unsigned(wanted.width());
         height = unsigned(wanted.height());
     }
-    if (width > 8000 || height > 8000) {
-        // A huge declared size: drawn smaller, keeping the proportions.
-        const double scale = 8000.0 / std::max(width, height);
+    // A huge size (declared or wanted): drawn smaller, keeping the proportions.
+    double scale = 1.0;
+    if (std::max(width, height) > unsigned(MaxSide))
+        scale = double(MaxSide) / std::max(width, height);
+    const double area = double(width) * scale * double(height) * scale;
+    if (area > double(MaxPixels))
+        scale *= std::sqrt(double(MaxPixels) / area);
+    if (scale < 1.0) {
         width = std::max(1u, unsigned(width * scale));
         height = std::max(1u, unsigned(height * scale));
     }

@@ -11,11 +11,14 @@
 #include "platform/container/WordPageView.h"
 #include "platform/sheet/SheetTemplate.h"
 #include "platform/sheet/SheetWorkbook.h"
+#include "platform/word/OpcPackage.h"
 #include "platform/word/WordApplication.h"
 #include "platform/word/WordSelection.h"
 
 #include <QImage>
+#include <QFileInfo>
 #include <QLabel>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolBar>
@@ -119,6 +122,50 @@ TEST(Container, LoadErrorsAreReportedAndThePathForgotten)
     EXPECT_FALSE(c.LoadFileReporting(QString()));
     EXPECT_TRUE(prompt.shown().isEmpty()); // no message for an empty path
     EXPECT_FALSE(c.LoadFileReporting(tempDir() + QStringLiteral("/missing.xlsx")));
+}
+
+// A small file that would expand beyond what a document may cost, and a
+// document with more paragraphs than the editor can lay out, are refused
+// with a message that says so; the container stays empty and usable.
+TEST(Container, DocumentsTooLargeToShowAreRefusedWithAMessage)
+{
+    const QByteArray normal = readFile(makeDocx(QStringLiteral("normal.docx")));
+    const auto withBody = [&normal](const QByteArray &paragraph, qsizetype count, const QString &name) {
+        TOpcPackage package;
+        package.readBytes(normal);
+        QByteArray xml = "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>";
+        xml.reserve(xml.size() + paragraph.size() * count + 64);
+        QRandomGenerator random(3);
+        for (qsizetype i = 0; i < count; ++i) {
+            xml += paragraph;
+            if (random.bounded(4) == 0)
+                xml += ' '; // compresses about as well as real documents
+        }
+        xml += "</w:body></w:document>";
+        package.setPart(package.mainDocumentPart(), xml);
+        const QString path = tempDir() + u'/' + name;
+        package.writeFile(path);
+        return path;
+    };
+    struct Case { QString path; QString says; };
+    const Case cases[] = {
+        {withBody("<w:p/>", 7000000, QStringLiteral(u"空段落.docx")), QStringLiteral(u"内存超过了1024 MB的上限")},
+        {withBody("<w:p><w:r><w:t>1</w:t></w:r></w:p>", TBidContainer::MaxParagraphsShown + 1, QStringLiteral(u"段落太多.docx")),
+         QStringLiteral(u"超出编辑器能显示的上限")},
+    };
+    TBidContainer c;
+    for (const Case &k : cases) {
+        try {
+            c.LoadFile(k.path);
+            ADD_FAILURE() << k.path.toStdString() << " was shown";
+        } catch (const TBidError &e) {
+            EXPECT_TRUE(e.message().contains(QFileInfo(k.path).fileName())) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(k.says)) << e.message().toStdString();
+        }
+        EXPECT_FALSE(c.HoldsDocument());
+    }
+    c.LoadFile(makeDocx(QStringLiteral("after.docx")));
+    EXPECT_TRUE(c.HoldsDocument());
 }
 
 TEST(Container, ModifiedOnlyWhileActiveAndChanged)

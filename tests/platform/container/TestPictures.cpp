@@ -7,6 +7,7 @@
 #include "platform/container/WmfRenderer.h"
 
 #include <QLabel>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,39 @@ TEST(Pictures, MetafileTextAndFrameAreDrawn)
         for (int x = 30; x < 130; ++x)
             black += qGray(image.pixel(x, y)) < 60;
     EXPECT_GT(black, 100); // the word "PLAN"
+}
+
+// A metafile of a few hundred bytes may declare a page of any size, and a
+// document may ask for any size: the drawing stays bounded, in proportion.
+TEST(Pictures, HugeMetafileSizesAreDrawnBounded)
+{
+    const QByteArray plan = readFile(dataPath(QStringLiteral("plan.wmf")));
+    ASSERT_GE(plan.size(), 22);
+    // The placeable header declares 320 x 240 units at 96 units an inch:
+    // make it 32000 x 24000 and fix its checksum (the XOR of its first ten words).
+    QByteArray huge = plan;
+    qToLittleEndian<qint16>(32000, huge.data() + 10);
+    qToLittleEndian<qint16>(24000, huge.data() + 12);
+    quint16 sum = 0;
+    for (int i = 0; i < 10; ++i)
+        sum ^= qFromLittleEndian<quint16>(huge.constData() + 2 * i);
+    qToLittleEndian<quint16>(sum, huge.data() + 20);
+
+    struct Case { const char *name; QByteArray bytes; QSize wanted; double ratio; };
+    const Case cases[] = {
+        {"declared 32000x24000", huge, QSize(), 32000.0 / 24000},
+        {"wanted 3999x3999", plan, QSize(3999, 3999), 1.0},
+        {"wanted 30000x1000", plan, QSize(30000, 1000), 30.0},
+    };
+    for (const Case &c : cases) {
+        QString error;
+        const QImage image = WmfRenderer::render(c.bytes, &error, c.wanted);
+        ASSERT_FALSE(image.isNull()) << c.name << " " << error.toStdString();
+        EXPECT_LE(std::max(image.width(), image.height()), WmfRenderer::MaxSide) << c.name;
+        EXPECT_LE(qint64(image.width()) * image.height(), WmfRenderer::MaxPixels) << c.name;
+        EXPECT_GE(std::max(image.width(), image.height()), WmfRenderer::MaxSide / 2) << c.name;
+        EXPECT_NEAR(double(image.width()) / image.height(), c.ratio, c.ratio * 0.05) << c.name;
+    }
 }
 
 TEST(Pictures, DamagedPicturesGiveAClearMessage)
