@@ -196,6 +196,17 @@ TEST_F(BoxTest, ClosingABoxHidesItsTabAndClearsShowInItsRow)
     userLib->SetActiveBox(UserBox(2));
     EXPECT_TRUE(userLib->CloseActiveBox());
     EXPECT_FALSE(UserBox(2)->TabVisible());
+    // The next visible box takes over; a hidden box never stays or becomes active.
+    EXPECT_EQ(userLib->ActiveBox(), UserBox(3));
+    userLib->SetActiveBox(UserBox(2));
+    EXPECT_EQ(userLib->ActiveBox(), UserBox(3));
+    // Closing a box that is not the active one leaves the active one alone.
+    EXPECT_TRUE(userLib->CloseBox(UserBox(1)));
+    EXPECT_FALSE(UserBox(1)->TabVisible());
+    EXPECT_EQ(userLib->ActiveBox(), UserBox(3));
+    // The last visible box closed: no box is active.
+    EXPECT_TRUE(userLib->CloseBox(UserBox(3)));
+    EXPECT_EQ(userLib->ActiveBox(), nullptr);
     EXPECT_EQ(Db::Scalar(UserDb(), QStringLiteral("SELECT Show FROM Sys_UserBox WHERE BoxID = 2 AND UserID = ?"),
                          {BidUserManage().UserID})
                   .toInt(),
