@@ -193,7 +193,9 @@ bool TBidDataBox::SaveBox()
     Db::TWriteTransaction transaction(Database());
     m_inSave = true;
     try {
-        SaveTree();
+        // Without its row the tree was written nowhere: say so, and keep it.
+        if (!SaveTree())
+            throw TBidError(QStringLiteral(u"标书箱“%1”在数据库中的记录已不存在，其中的内容没有保存。").arg(Caption()));
         SaveSharedNodes();
     } catch (...) {
         m_inSave = false;
