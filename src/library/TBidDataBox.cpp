@@ -367,7 +367,7 @@ bool TBidDataBox::CanInsertNode(TBidNode *node)
     return TBidBox::CanInsertNode(node) && MayChange();
 }
 
-bool TBidDataBox::CanDeleteNode(TBidNode *)
+bool TBidDataBox::CanDeleteNode(TBidNode *node)
 {
     // Nothing goes to the recycle box unless the tree will really delete.
     TBidTree *tree = Tree();
@@ -383,23 +383,25 @@ bool TBidDataBox::CanDeleteNode(TBidNode *)
     }
     QList<QByteArray> streams;
     if (tree->MultiSelecting()) {
-        for (TBidNode *node : std::as_const(nodes)) {
+        for (TBidNode *selected : std::as_const(nodes)) {
             QByteArray stream;
             QBuffer buffer(&stream);
             buffer.open(QIODevice::WriteOnly);
             bool written = false;
             try {
-                written = WriteNodeWithAncestors(&buffer, node);
+                written = WriteNodeWithAncestors(&buffer, selected);
             } catch (const TBidError &) {
                 written = false;
             }
             if (written)
                 streams.append(stream);
             else
-                tree->RemoveFromSelection(node);
+                tree->RemoveFromSelection(selected);
         }
     } else {
-        streams.append(WriteWith([&](QIODevice *d) { TBidTreeStream(tree).WriteWithAncestors(d, nodes.first()); }));
+        // The node the tree is about to delete is the one that is kept.
+        TBidNode *deleted = node && tree->Model()->Contains(node) ? node : nodes.first();
+        streams.append(WriteWith([&](QIODevice *d) { TBidTreeStream(tree).WriteWithAncestors(d, deleted); }));
     }
     return recycle->StoreDeleted(streams, this);
 }
