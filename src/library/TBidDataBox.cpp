@@ -193,7 +193,9 @@ bool TBidDataBox::SaveBox()
     Db::TWriteTransaction transaction(Database());
     m_inSave = true;
     try {
-        SaveTree();
+        // Without its row the tree was written nowhere: say so, and keep it.
+        if (!SaveTree())
+            throw TBidError(QStringLiteral(u"标书箱“%1”在数据库中的记录已不存在，其中的内容没有保存。").arg(Caption()));
         SaveSharedNodes();
     } catch (...) {
         m_inSave = false;
@@ -365,7 +367,7 @@ bool TBidDataBox::CanInsertNode(TBidNode *node)
     return TBidBox::CanInsertNode(node) && MayChange();
 }
 
-bool TBidDataBox::CanDeleteNode(TBidNode *)
+bool TBidDataBox::CanDeleteNode(TBidNode *node)
 {
     // Nothing goes to the recycle box unless the tree will really delete.
     TBidTree *tree = Tree();
@@ -381,23 +383,25 @@ bool TBidDataBox::CanDeleteNode(TBidNode *)
     }
     QList<QByteArray> streams;
     if (tree->MultiSelecting()) {
-        for (TBidNode *node : std::as_const(nodes)) {
+        for (TBidNode *selected : std::as_const(nodes)) {
             QByteArray stream;
             QBuffer buffer(&stream);
             buffer.open(QIODevice::WriteOnly);
             bool written = false;
             try {
-                written = WriteNodeWithAncestors(&buffer, node);
+                written = WriteNodeWithAncestors(&buffer, selected);
             } catch (const TBidError &) {
                 written = false;
             }
             if (written)
                 streams.append(stream);
             else
-                tree->RemoveFromSelection(node);
+                tree->RemoveFromSelection(selected);
         }
     } else {
-        streams.append(WriteWith([&](QIODevice *d) { TBidTreeStream(tree).WriteWithAncestors(d, nodes.first()); }));
+        // The node the tree is about to delete is the one that is kept.
+        TBidNode *deleted = node && tree->Model()->Contains(node) ? node : nodes.first();
+        streams.append(WriteWith([&](QIODevice *d) { TBidTreeStream(tree).WriteWithAncestors(d, deleted); }));
     }
     return recycle->StoreDeleted(streams, this);
 }

@@ -27,6 +27,12 @@ TBidBox *TBidLib::AddBox(std::unique_ptr<TBidBox> box)
     raw->setParent(this);
     raw->SetLibrary(this);
     m_boxes.append(raw);
+    // A box whose tab is hidden while it is the active one stops being it:
+    // commands must never act on a box the user cannot see.
+    connect(raw, &TBidBox::tabVisibleChanged, this, [this, raw](bool visible) {
+        if (!visible && m_active == raw)
+            SetActiveBox(NearestVisibleBox(raw));
+    });
     emit boxAdded(raw, int(m_boxes.size()) - 1);
     SetActiveBox(raw);
     return raw;
@@ -82,9 +88,22 @@ void TBidLib::MoveBox(TBidBox *box, int index)
     emit boxMoved(box, index);
 }
 
+TBidBox *TBidLib::NearestVisibleBox(const TBidBox *box) const
+{
+    const int from = IndexOf(box);
+    for (int i = from + 1; i < m_boxes.size(); ++i)
+        if (m_boxes[i]->TabVisible())
+            return m_boxes[i];
+    for (int i = from - 1; i >= 0; --i)
+        if (m_boxes[i]->TabVisible())
+            return m_boxes[i];
+    return nullptr;
+}
+
 void TBidLib::SetActiveBox(TBidBox *box)
 {
-    if (box && IndexOf(box) < 0)
+    // Only a box whose tab is shown can be the active one.
+    if (box && (IndexOf(box) < 0 || !box->TabVisible()))
         return;
     if (m_active == box)
         return;
@@ -113,8 +132,12 @@ void TBidLib::SaveAllBoxes()
 
 bool TBidLib::CloseActiveBox()
 {
-    TBidBox *box = m_active;
-    if (!box)
+    return CloseBox(m_active);
+}
+
+bool TBidLib::CloseBox(TBidBox *box)
+{
+    if (!box || IndexOf(box) < 0)
         return false;
     const QSqlDatabase db = TBidDataBox::DatabaseOf(m_libKind);
     QSqlQuery q = m_libKind == 1

@@ -51,9 +51,13 @@ public:
     TBidBox *ActiveBox() const { return m_active; }
     void SetActiveBox(TBidBox *box);
 
-    // "关闭标书箱": hides the active box's tab and stores Show false in its
-    // row. False when there is no active box or its row is gone.
+    // "关闭标书箱": hides `box`'s tab and stores Show false in its row; the
+    // active box, when it was this one, becomes the nearest visible box.
+    // False when there is no such box or its row is gone.
+    bool CloseBox(TBidBox *box);
     bool CloseActiveBox();
+    // The visible box nearest to `box` in tab order (after it first), or null.
+    TBidBox *NearestVisibleBox(const TBidBox *box) const;
 
 signals:
     void boxAdded(TBidBox *box, int index);

@@ -33,6 +33,10 @@ void TBidMultipleTree::SetMultiSelect(bool multiSelect)
 
 TBidMultipleTree::NodeList TBidMultipleTree::GetSelectedNodes() const
 {
+    // Without a multiple selection the selection is the focused node alone,
+    // whatever the list still remembers for a later Ctrl+click.
+    if (!m_multiSelecting)
+        return Selected() ? NodeList{Selected()} : NodeList{};
     NodeList nodes = m_selectedNodes;
     if (Selected() && !m_selectedSet.contains(Selected()))
         nodes.append(Selected());
@@ -59,6 +63,12 @@ void TBidMultipleTree::ClearSelection()
     m_selectedSet.clear();
     m_multiSelecting = false;
     emit selectionPaintChanged();
+}
+
+void TBidMultipleTree::EndMultiSelection()
+{
+    ClearSelection();
+    m_rangeAnchor = nullptr;
 }
 
 void TBidMultipleTree::AddOne(TBidNode *node)
@@ -124,6 +134,19 @@ void TBidMultipleTree::ChangeSelected(TBidNode *node, TSelectCause cause)
         } else {
             RemoveFromSelection(m_prevSelected);
         }
+    } else if (cause == TSelectCause::Program && m_multiSelecting && !m_selectedSet.contains(node)) {
+        // The tree or its owner moved the focus elsewhere (a new node, a node
+        // opened from the recent list): the old multiple selection is over.
+        EndMultiSelection();
+    }
+    // Outside a multiple selection the list holds only what a click puts in
+    // it; a focus that moved on leaves it empty, so that a Ctrl+click then
+    // starts from the previously focused node and never from an older one.
+    const bool onlyNode = m_selectedNodes.size() == 1 && m_selectedNodes.first() == node;
+    if (!m_multiSelecting && !m_selectedNodes.isEmpty() && !onlyNode) {
+        m_selectedNodes.clear();
+        m_selectedSet.clear();
+        emit selectionPaintChanged();
     }
 }
 

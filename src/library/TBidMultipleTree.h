@@ -36,6 +36,9 @@ public:
     NodeList GetSelectedNodes() const;
     // Empties the multiple selection.
     void ClearSelection();
+    // Ends the multiple selection as a plain move of the focus does: the
+    // list is emptied and a later Shift+click starts a new range.
+    void EndMultiSelection();
     // Adds a node (and, while MultiSelecting, the descendants of a collapsed node).
     void AddToSelection(TBidNode *node);
     // Removes a node (and the descendants of a collapsed node).

@@ -14,6 +14,7 @@
 
 #include <QBuffer>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSqlError>
 
 TBidRecycleBox::TBidRecycleBox(int libKind, int boxId, QObject *parent) : TBidDataBox(libKind, boxId, parent)
@@ -111,19 +112,71 @@ bool TBidRecycleBox::StoreDeleted(const QList<QByteArray> &streams, TBidDataBox 
 
 // --- removing entries -----------------------------------------------------------
 
-void TBidRecycleBox::RemoveEntry(TBidNode *node)
+namespace {
+
+// Nodes whose NodeID names a row of the library's node-file table.
+bool HasFileRow(const TBidNode *node)
+{
+    return node->NodeType() != ntTitle && node->NodeID() > 0;
+}
+
+} // namespace
+
+QHash<int, int> TBidRecycleBox::FileRowUses() const
+{
+    QList<const TBidBox *> boxes;
+    if (TBidLib *lib = Library()) {
+        for (int i = 0; i < lib->BoxCount(); ++i)
+            boxes.append(lib->Box(i));
+    }
+    if (!boxes.contains(this))
+        boxes.append(this);
+    QHash<int, int> uses;
+    for (const TBidBox *box : std::as_const(boxes)) {
+        const auto *dataBox = qobject_cast<const TBidDataBox *>(box);
+        // The share box shows other users' rows, never this user's.
+        if (!dataBox || box->Kind() == TBidBoxKind::Share)
+            continue;
+        for (TBidNode *n = dataBox->Tree()->Model()->First(); n; n = n->NextInTreeOrder()) {
+            if (HasFileRow(n))
+                ++uses[n->NodeID()];
+        }
+    }
+    return uses;
+}
+
+void TBidRecycleBox::RemoveEntry(TBidNode *node, QHash<int, int> *uses)
 {
     TBidNode *entry = EntryOf(node);
     if (!entry || !Tree()->Model()->Contains(entry))
         return;
+    QHash<int, int> counted;
+    if (!uses) {
+        counted = FileRowUses();
+        uses = &counted;
+    }
+    // The entry's own references go first; a row still used afterwards is
+    // someone else's as well and stays.
+    QList<int> rows;
+    entry->ForEachInSubtree([&](TBidNode *n) {
+        if (!HasFileRow(n))
+            return;
+        int &left = (*uses)[n->NodeID()];
+        if (left > 0)
+            --left;
+        rows.append(n->NodeID());
+    });
     TBidLockGuard unlocked(Tree(), false);
     const QSqlDatabase db = Database();
     {
         Db::TWriteTransaction transaction(db);
-        entry->ForEachInSubtree([this](TBidNode *n) {
-            if (n->NodeType() != ntTitle)
-                DeleteFileRecord(LibKind(), n->NodeID());
-        });
+        QSet<int> done;
+        for (const int row : std::as_const(rows)) {
+            if (uses->value(row) == 0 && !done.contains(row)) {
+                DeleteFileRecord(LibKind(), row);
+                done.insert(row);
+            }
+        }
         if (const int streamId = StreamIDOf(entry))
             Db::Exec(db, QStringLiteral("DELETE FROM ") + RecycleTable() + QStringLiteral(" WHERE StreamID = ?"),
                      {streamId});
@@ -160,8 +213,9 @@ void TBidRecycleBox::ClearRecycleBox()
     TBidTree *tree = Tree();
     {
         TBidLockGuard unlocked(tree, false);
+        QHash<int, int> uses = FileRowUses();
         while (TBidNode *first = tree->Model()->First())
-            RemoveEntry(first);
+            RemoveEntry(first, &uses);
     }
     tree->MarkModified(bcInserted);
     SaveTree();

@@ -2,6 +2,7 @@
 
 #include "TBidDataBox.h"
 
+#include <QHash>
 #include <QMetaType>
 
 // The handle of a recycle entry: the StreamID of its row in the library's
@@ -36,8 +37,13 @@ public:
     bool StoreDeleted(const QList<QByteArray> &streams, TBidDataBox *sourceBox);
     // Asks "您将永久删除该内容，继续删除吗？" and removes the selected node's whole entry for good.
     void Delete() override;
-    // Removes the entry that holds `node`, with its file rows and its recycle row.
-    void RemoveEntry(TBidNode *node);
+    // Removes the entry that holds `node`, with its file rows and its recycle
+    // row. A file row that a node outside the entry still refers to (in any
+    // box of the library, other entries included) is kept: it is not the
+    // entry's alone. `uses` (FileRowUses) may be passed when many entries go.
+    void RemoveEntry(TBidNode *node, QHash<int, int> *uses = nullptr);
+    // How many nodes of the library's boxes refer to each file row (by NodeID).
+    QHash<int, int> FileRowUses() const;
     // Asks "您将永久删除回收箱所有内容，继续清空吗？" and removes every entry.
     void ClearRecycleBox();
     // Puts the selected node's entry back into the box it came from.

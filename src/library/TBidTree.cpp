@@ -101,12 +101,20 @@ bool TBidTree::AcceptsDragFrom(const TBidSingleTree *source) const
 
 void TBidTree::MousePressed(TBidNode *node, THitKind hit, Qt::KeyboardModifiers modifiers)
 {
+    TBidNode *before = Selected();
     TBidMultipleTree::MousePressed(node, hit, modifiers);
     // The node under the mouse becomes the focused one; empty space clears it.
     if (node)
         ChangeSelected(node, TSelectCause::Mouse);
     else
         SetSelected(nullptr);
+    // A press beside a caption (indentation, button) that moves the focus
+    // ends a multiple selection: a command would otherwise work on the
+    // focused node together with nodes the user has left behind.
+    if (MultiSelecting() && Selected() != before && hit != THitKind::Label && hit != THitKind::Icon
+        && hit != THitKind::RightOfLabel) {
+        EndMultiSelection();
+    }
 }
 
 void TBidTree::ItemDoubleClicked(TBidNode *)

@@ -8,8 +8,10 @@
 #include "library/TBidResBox.h"
 
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 TEST_F(LibraryAppTest, BothLibrariesLoadFromAFreshRootWithTheirBoxesAndSampleMaterial)
 {
@@ -277,4 +279,39 @@ TEST_F(LibraryAppTest, TheAdministratorsSystemBoxesAreSavedWhenHeLeaves)
     prompt.nextAnswer(TMsgAnswer::Ok);
     EXPECT_TRUE(Form().close());
     EXPECT_TRUE(stored().contains(BidText::Encode(QStringLiteral(u"新的标题"))));
+}
+
+TEST_F(LibraryAppTest, ClosingABoxFromItsTabMenuHidesTheClickedTabAndNoHiddenBoxStaysActive)
+{
+    ASSERT_TRUE(Start());
+    TBidLibFrame *frame = system->UserLibFrame();
+    QTabBar *bar = frame->PageControl()->tabBar();
+    // Right-clicks the tab of `box` and chooses "关闭标书箱" in the menu that opens.
+    const auto closeFromTab = [&](TBidBox *box) {
+        QAction *close = frame->TabMenu()->findChild<QAction *>(QStringLiteral("actCloseBox"));
+        ASSERT_TRUE(close);
+        QTimer::singleShot(0, frame, [&] {
+            close->trigger();
+            frame->TabMenu()->close();
+        });
+        emit bar->customContextMenuRequested(bar->tabRect(UserLib().IndexOf(box)).center());
+    };
+    ASSERT_EQ(UserLib().ActiveBox(), UserBox(1));
+    closeFromTab(UserBox(2));
+    EXPECT_FALSE(UserBox(2)->TabVisible());
+    EXPECT_TRUE(UserBox(1)->TabVisible());
+    EXPECT_EQ(UserLib().ActiveBox(), UserBox(1));
+
+    // The active box closed: the next visible one becomes active and is the box commands act on.
+    closeFromTab(UserBox(1));
+    EXPECT_FALSE(UserBox(1)->TabVisible());
+    EXPECT_EQ(UserLib().ActiveBox(), UserBox(3));
+    EXPECT_EQ(frame->PageControl()->currentIndex(), UserLib().IndexOf(UserBox(3)));
+    frame->PageControl()->setFocus();
+    EXPECT_EQ(Form().SelectedBox(), UserBox(3));
+    EXPECT_EQ(Db::Scalar(UserDb(), QStringLiteral("SELECT count(*) FROM Sys_UserBox WHERE Show = 0 AND UserID = ? "
+                                                  "AND BoxID IN (1, 2)"),
+                         {BidUserManage().UserID})
+                  .toInt(),
+              2);
 }

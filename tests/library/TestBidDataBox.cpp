@@ -5,6 +5,7 @@
 #include "library/TBidRecycleBox.h"
 #include "library/BidText.h"
 #include "library/TBidShareBox.h"
+#include "platform/core/BidError.h"
 
 #include <QBuffer>
 
@@ -196,10 +197,42 @@ TEST_F(BoxTest, ClosingABoxHidesItsTabAndClearsShowInItsRow)
     userLib->SetActiveBox(UserBox(2));
     EXPECT_TRUE(userLib->CloseActiveBox());
     EXPECT_FALSE(UserBox(2)->TabVisible());
+    // The next visible box takes over; a hidden box never stays or becomes active.
+    EXPECT_EQ(userLib->ActiveBox(), UserBox(3));
+    userLib->SetActiveBox(UserBox(2));
+    EXPECT_EQ(userLib->ActiveBox(), UserBox(3));
+    // Closing a box that is not the active one leaves the active one alone.
+    EXPECT_TRUE(userLib->CloseBox(UserBox(1)));
+    EXPECT_FALSE(UserBox(1)->TabVisible());
+    EXPECT_EQ(userLib->ActiveBox(), UserBox(3));
+    // The last visible box closed: no box is active.
+    EXPECT_TRUE(userLib->CloseBox(UserBox(3)));
+    EXPECT_EQ(userLib->ActiveBox(), nullptr);
     EXPECT_EQ(Db::Scalar(UserDb(), QStringLiteral("SELECT Show FROM Sys_UserBox WHERE BoxID = 2 AND UserID = ?"),
                          {BidUserManage().UserID})
                   .toInt(),
               0);
     Restart();
     EXPECT_FALSE(UserBox(2)->TabVisible());
+}
+
+TEST_F(BoxTest, ASaveWhoseBoxRowIsGoneSaysSoAndKeepsTheTree)
+{
+    TBidDataBox *box = UserBox(2);
+    Fill(box, "<Tree><Node name=\"A\" NodeType=\"0\" Shared=\"true\"></Node></Tree>");
+    box->Tree()->MarkModified(bcSiblingAdded);
+    ASSERT_TRUE(box->SaveBox());
+    ASSERT_TRUE(box->NewTitle());
+    Db::Exec(UserDb(), QStringLiteral("DELETE FROM Sys_UserBox WHERE BoxID = 2"));
+    try {
+        box->SaveBox();
+        ADD_FAILURE() << "a save that wrote nothing was reported as success";
+    } catch (const TBidError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral(u"标书箱“") + box->Caption() + QStringLiteral(u"”在数据库中的记录已不存在，其中的内容没有保存。"));
+    }
+    EXPECT_EQ(Outline(box), QStringLiteral(u"A\n新的标题\n"));
+    // Nothing of the failed save was written: the share rows are the earlier ones.
+    EXPECT_EQ(Count(UserDb(), QStringLiteral("Sys_UserRight")), 1);
+    EXPECT_THROW(userLib->SaveAllBoxes(), TBidError);
+    CloseLibraries(false);
 }

@@ -185,3 +185,49 @@ TEST_F(BoxTest, OnlyAnAdministratorEmptiesOrRestoresTheSystemRecycleBox)
     EXPECT_TRUE(recycle->Tree()->Model()->IsEmpty());
     EXPECT_EQ(Count(SysDb(), QStringLiteral("Res_RecycleBox")), 0);
 }
+
+TEST_F(BoxTest, RemovingAnEntryForGoodKeepsFileRowsOthersStillReferTo)
+{
+    auto newRow = [&] {
+        return Db::Exec(UserDb(), QStringLiteral("INSERT INTO Sys_UserBidLib (UserID, FileData) VALUES (?, x'00')"),
+                        {BidUserManage().UserID})
+            .lastInsertId()
+            .toInt();
+    };
+    auto rowExists = [&](int id) {
+        return Db::Scalar(UserDb(), QStringLiteral("SELECT count(*) FROM Sys_UserBidLib WHERE NodeID = ?"), {id}).toInt()
+            == 1;
+    };
+    const int live = newRow(), twice = newRow(), own = newRow();
+    TBidDataBox *box = UserBox(2);
+    box->LoadNodes(QStringLiteral("<Tree><Node name=\"L\" NodeType=\"1\" NodeID=\"%1\"></Node></Tree>").arg(live).toUtf8(),
+                   nullptr);
+    // Damaged or older entries: one names the live node's row, two share a row.
+    auto entry = [](const QString &inner) {
+        return (QStringLiteral("<SubTree BidLibID=\"1\" BidBoxID=\"2\">") + inner + QStringLiteral("</SubTree>")).toUtf8();
+    };
+    TBidRecycleBox *recycle = userLib->RecycleBox();
+    ASSERT_TRUE(recycle->StoreDeleted(
+        {entry(QStringLiteral("<Node name=\"E1\" NodeType=\"0\"><Node name=\"X\" NodeType=\"1\" NodeID=\"%1\"></Node>"
+                              "<Node name=\"Y\" NodeType=\"1\" NodeID=\"%2\"></Node></Node>")
+                   .arg(live)
+                   .arg(own)),
+         entry(QStringLiteral("<Node name=\"E2\" NodeType=\"1\" NodeID=\"%1\"></Node>").arg(twice)),
+         entry(QStringLiteral("<Node name=\"E3\" NodeType=\"1\" NodeID=\"%1\"></Node>").arg(twice))},
+        box));
+
+    recycle->Tree()->SetSelected(recycle->Tree()->Model()->First());
+    prompt.nextAnswer(TMsgAnswer::Yes);
+    recycle->Delete();
+    EXPECT_TRUE(rowExists(live)); // the box's node L still opens its file
+    EXPECT_FALSE(rowExists(own));
+    recycle->Tree()->SetSelected(recycle->Tree()->Model()->First());
+    prompt.nextAnswer(TMsgAnswer::Yes);
+    recycle->Delete();
+    EXPECT_TRUE(rowExists(twice)); // E3 still needs it
+    prompt.nextAnswer(TMsgAnswer::Yes);
+    recycle->ClearRecycleBox();
+    EXPECT_TRUE(recycle->Tree()->Model()->IsEmpty());
+    EXPECT_FALSE(rowExists(twice));
+    EXPECT_TRUE(rowExists(live));
+}

@@ -156,7 +156,8 @@ void TBidLibFrame::BuildMenus(const TActionLookup &actions)
     close->setObjectName(QStringLiteral("actCloseBox"));
     connect(close, &QAction::triggered, this, [this] {
         try {
-            m_lib->CloseActiveBox();
+            // The box whose tab was right-clicked; from elsewhere, the active one.
+            m_lib->CloseBox(m_menuBox ? m_menuBox.data() : m_lib->ActiveBox());
         } catch (const TBidError &e) {
             ShowMessage(QStringLiteral(u"错误"), e.message(), TMsgIcon::Error);
         }
@@ -169,8 +170,12 @@ void TBidLibFrame::BuildMenus(const TActionLookup &actions)
 
 void TBidLibFrame::ShowTabMenu(const QPoint &pos)
 {
-    if (m_tabMenu)
-        m_tabMenu->exec(m_pages->tabBar()->mapToGlobal(pos));
+    if (!m_tabMenu)
+        return;
+    const int tab = m_pages->tabBar()->tabAt(pos);
+    m_menuBox = tab >= 0 && tab < m_pageList.size() ? m_pageList[tab]->Box() : nullptr;
+    m_tabMenu->exec(m_pages->tabBar()->mapToGlobal(pos));
+    m_menuBox = nullptr;
 }
 
 // --- following the library ---------------------------------------------------

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -80,4 +81,6 @@ private:
     QHash<QString, QMenu *> m_boxMenus;
     QList<TBidBoxPage *> m_pageList; // in tab order
     bool m_syncing = false;
+    // The box whose tab the tab menu was opened on, while it is shown.
+    QPointer<TBidBox> m_menuBox;
 };
