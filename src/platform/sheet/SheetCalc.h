@@ -8,6 +8,7 @@
 #include <vector>
 
 class TSheetWorkbook;
+struct TSheetFormulaNode;
 
 // A cell of a workbook: the index of its worksheet and its 0-based position.
 struct TSheetCellPos
@@ -61,10 +62,9 @@ public:
     // program is to recalculate the workbook when it opens it.
     bool needsProgramRecalc() const { return m_programRecalc; }
 
-    struct Node;
+private:
     struct Parsed;
 
-private:
     const Parsed &parsed(const QString &formula);
 
     TSheetWorkbook *m_workbook;
