@@ -27,9 +27,7 @@ TScopedConnection::TScopedConnection(const QString &file, bool create)
         db.setDatabaseName(m_file);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
         if (!db.open()) {
-            QString message = db.lastError().databaseText();
-            if (message.isEmpty())
-                message = db.lastError().text();
+            const QString message = ErrorFrom(db.lastError()).message();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_name);
             m_name.clear();

@@ -3,6 +3,7 @@
 #include "WordTestSupport.h"
 
 #include "platform/core/CommonProc.h"
+#include "platform/core/PrivateTemp.h"
 #include "platform/core/TextCodec.h"
 #include "platform/word/DocxChecker.h"
 #include "platform/word/DocxDocument.h"
@@ -349,8 +350,8 @@ TEST(DocxPackage, TextFileBecomesADocument)
     EXPECT_TRUE(WordJobs::ConvertTextToDoc(dir + QStringLiteral("/word.doc")).isEmpty());
     EXPECT_TRUE(WordJobs::ConvertTextToDoc(dir + QStringLiteral("/missing.txt")).isEmpty());
     ASSERT_FALSE(a.isEmpty());
-    // Made in the system's temporary folder through the register of temporary files.
-    EXPECT_EQ(QFileInfo(a).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+    // Made in the run's private working folder through the register of temporary files.
+    EXPECT_EQ(QFileInfo(a).absolutePath(), PrivateTemp::RunFolder());
     EXPECT_TRUE(QFileInfo(a).fileName().endsWith(QStringLiteral("tempDoc.docx")));
     EXPECT_TRUE(CommonProc::TempFiles().contains(a));
     EXPECT_TRUE(CommonProc::TempFiles().contains(b));
