@@ -183,6 +183,15 @@ TEST_F(EditorTest, SystemNodesAskTheAdministratorAndDiscardForOthers)
     sys->OpenNodeFile(b);
     EXPECT_EQ(StoredText(0, aId), QStringLiteral(u"二甲\r"));
 
+    // Saving boxes one after the other asks once about a document he does not want saved.
+    Type(editor->SystemContainer(), QStringLiteral(u"四"));
+    prompt.clear();
+    prompt.nextAnswer(TMsgAnswer::No);
+    sys->SaveBox();
+    sys->SaveBox();
+    EXPECT_EQ(prompt.texts().size(), 1);
+    EXPECT_EQ(StoredText(0, bId), QStringLiteral(u"乙\r"));
+
     // Anyone else edits without a question and without a trace.
     editor.reset();
     AddUser(QStringLiteral(u"王工"));
@@ -197,7 +206,7 @@ TEST_F(EditorTest, SystemNodesAskTheAdministratorAndDiscardForOthers)
     EXPECT_EQ(StoredText(0, aId), QStringLiteral(u"二甲\r"));
 }
 
-TEST_F(EditorTest, SavingTheBoxEndsTheTracking)
+TEST_F(EditorTest, WhatIsTypedAfterSavingTheBoxIsWrittenBackToo)
 {
     TBidNode *a = Attach(material, MakeDocument(QStringLiteral("a.docx"), QStringLiteral(u"甲")));
     TBidNode *b = Attach(material, MakeDocument(QStringLiteral("b.docx"), QStringLiteral(u"乙")));
@@ -205,11 +214,12 @@ TEST_F(EditorTest, SavingTheBoxEndsTheTracking)
     Type(editor->UserContainer(), QStringLiteral(u"一"));
     material->SaveBox();
     EXPECT_EQ(StoredText(1, a->NodeID()), QStringLiteral(u"一甲\r"));
-    EXPECT_EQ(editor->UserRecord(), nullptr);
-    // Still shown, but later changes are no longer written back.
+    ASSERT_TRUE(editor->UserRecord());
+    EXPECT_FALSE(editor->HasUnsavedEdits(editor->UserRecord()));
+    // The document stays tracked: the next edit goes back when another node opens.
     Type(editor->UserContainer(), QStringLiteral(u"二"));
     material->OpenNodeFile(b);
-    EXPECT_EQ(StoredText(1, a->NodeID()), QStringLiteral(u"一甲\r"));
+    EXPECT_EQ(StoredText(1, a->NodeID()), QStringLiteral(u"一二甲\r"));
 }
 
 TEST_F(EditorTest, PicturesAndSharedNodesAreNeverWrittenBack)

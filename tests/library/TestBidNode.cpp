@@ -120,7 +120,7 @@ TEST(BidNode, FileKindsOfExtensions)
     const Case cases[] = {
         {u".doc", fkWord}, {u"TXT", fkWord}, {u".Xls", fkExcel}, {u"dwg", fkDrawing}, {u".JPG", fkJpeg},
         {u"bmp", fkBitmap}, {u".wmf", fkMetafile}, {u".DOCX", fkWord}, {u"xlsx", fkExcel}, {u".jpeg", fkJpeg},
-        {u"", fkNotAttachable}, {u".png", fkNotAttachable}, {u".pdf", fkNotAttachable},
+        {u".png", fkJpeg}, {u"GIF", fkJpeg}, {u"", fkNotAttachable}, {u".tif", fkNotAttachable}, {u".pdf", fkNotAttachable},
     };
     for (const Case &c : cases)
         EXPECT_EQ(BidNodeKinds::FileKindOfExtension(QStringView(c.ext)), c.kind) << QString::fromUtf16(c.ext).toStdString();

@@ -90,7 +90,6 @@ TWordEditor::TWordEditor(QWidget *parent) : QWidget(parent)
     layout->addWidget(m_view, 1);
     buildToolBars();
     connect(m_view, &QTextEdit::cursorPositionChanged, this, &TWordEditor::updateToolBars);
-    connect(m_view, &QTextEdit::cursorPositionChanged, this, &TWordEditor::keepTextOnTheBaseline);
     connect(m_view, &QTextEdit::currentCharFormatChanged, this, &TWordEditor::updateToolBars);
     connect(m_view, &TWordPageView::imagePasted, this, &TWordEditor::pasteImage);
     m_view->extendMenu = [this](QMenu *menu) { addTableActions(menu); };
@@ -995,22 +994,6 @@ void TWordEditor::setColorIcon(const QColor &color)
     p.fillRect(QRect(1, 12, 14, 4), color);
     p.end();
     m_colorAction->setIcon(QIcon(pixmap));
-}
-
-void TWordEditor::keepTextOnTheBaseline()
-{
-    // At the start of a table cell the cell's own format (its vertical
-    // alignment) would be taken for what is typed: digits and Latin letters
-    // would then sit off the line of the Chinese text beside them.
-    if (!m_editable || m_building || m_view->textCursor().hasSelection())
-        return;
-    const QTextCharFormat current = m_view->currentCharFormat();
-    const QTextCharFormat::VerticalAlignment v = current.verticalAlignment();
-    if (v == QTextCharFormat::AlignNormal || v == QTextCharFormat::AlignSuperScript || v == QTextCharFormat::AlignSubScript)
-        return;
-    QTextCharFormat normal;
-    normal.setVerticalAlignment(QTextCharFormat::AlignNormal);
-    m_view->mergeCurrentCharFormat(normal);
 }
 
 void TWordEditor::applySize(double points)

@@ -92,7 +92,6 @@ private:
     template <typename F> void formatParagraphs(F change);
     void relabel();
     double characterWidth(const QTextBlock &block) const;
-    void keepTextOnTheBaseline();
     void setColorIcon(const QColor &color);
     void askInsertTable();
     void askInsertPicture();
