@@ -56,11 +56,14 @@ protected:
 
     QString MakeFile(const QString &name, const QByteArray &bytes) { return WriteFile(files.path() + u'/' + name, bytes); }
 
-    // The text of the document stored in a node's row.
+    // The text of the document stored in a node's row, whoever owns it.
     QString StoredText(int libKind, int nodeId)
     {
-        QByteArray stream;
-        EXPECT_EQ(TBidDataBox::ReadFileRecord(libKind, nodeId, &stream, nullptr), nodeId);
+        const QVariant stored =
+            libKind == 1 ? Db::Scalar(UserDb(), QStringLiteral("SELECT FileData FROM Sys_UserBidLib WHERE NodeID = ?"), {nodeId})
+                         : Db::Scalar(SysDb(), QStringLiteral("SELECT FileData FROM Res_ResNode WHERE NodeID = ?"), {nodeId});
+        EXPECT_FALSE(stored.isNull()) << "no row " << nodeId;
+        const QByteArray stream = stored.toByteArray();
         const QString path = files.path() + QStringLiteral("/stored.docx");
         CommonProc::SaveBlobToFile(stream, path);
         TWordApplication app;
