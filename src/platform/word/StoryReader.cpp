@@ -65,7 +65,8 @@ struct Reader
                 // Room was made for a character per byte: Chinese text needs a third of it.
                 if (it.text.capacity() > it.text.size() + 8)
                     it.text.squeeze();
-                it.plainSpace = !preserved(c);
+                // (Field codes are not shown: they are written as the engine writes its own.)
+                it.plainSpace = (is(c, "w:t") || is(c, "w:delText")) && !preserved(c);
                 // A run's consecutive texts read as one item (each keeps the
                 // white space at its ends only where it was preserved).
                 if (!items.empty() && items.back().kind == TInlineKind::Text && items.back().rPr == rPr
