@@ -33,6 +33,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
+#include <QAbstractTextDocumentLayout>
+#include <QGlyphRun>
+#include <QSet>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -852,4 +856,64 @@ TEST_F(WordEditorTest, ListsIndentsLineSpacingAndColourReachTheFile)
     const QString text = pdfText(pdf);
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral(u"一、\\s*第一项")))) << text.toStdString();
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral(u"[（(]一[）)]\\s*第二项")))) << text.toStdString();
+}
+
+// Tender tables centre their cells vertically and write figures in a Latin
+// font beside Chinese text: every run of a line stands on one baseline, in a
+// cell as in the body, also for what is typed into the cell.
+TEST(WordEditorLook, FiguresAndChineseTextShareTheBaselineInACentredCell)
+{
+    if (!havePythonModule("docx"))
+        GTEST_SKIP() << "python3-docx is not installed";
+    const QString path = tempDir() + QStringLiteral("/baseline.docx");
+    runPython(path, QStringLiteral(R"(
+import docx
+from docx.oxml.ns import qn
+from docx.oxml import OxmlElement
+from docx.shared import Pt
+d = docx.Document()
+t = d.add_table(rows=1, cols=2)
+for c in t.rows[0].cells:
+    v = OxmlElement('w:vAlign'); v.set(qn('w:val'), 'center'); c._tc.get_or_add_tcPr().append(v)
+    r = c.paragraphs[0].add_run('投标报价123456元合计')
+    f = r._element.get_or_add_rPr().get_or_add_rFonts()
+    f.set(qn('w:ascii'), 'Times New Roman'); f.set(qn('w:hAnsi'), 'Times New Roman'); f.set(qn('w:eastAsia'), '宋体')
+    r.font.size = Pt(12)
+d.add_paragraph('正文投标报价123456元合计')
+d.save(sys.argv[1])
+)"));
+    TScriptedPrompt prompt;
+    TBidContainer container;
+    container.resize(1000, 800);
+    container.LoadFile(path);
+    container.ActivateDocument();
+    QTextDocument *doc = container.WordEditor()->textDocument();
+    container.WordEditor()->view()->viewport()->repaint();
+
+    // Types more figures and Chinese at the end of the second cell.
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        if (QTextCursor(b).currentTable() && QTextCursor(b).currentTable()->cellAt(QTextCursor(b)).column() == 1) {
+            QTextCursor cursor(b);
+            cursor.movePosition(QTextCursor::EndOfBlock);
+            container.WordEditor()->view()->setTextCursor(cursor);
+            container.WordEditor()->view()->setFocus();
+            typeText(container.WordEditor()->view(), QStringLiteral(u"78元"));
+            break;
+        }
+    doc->documentLayout()->documentSize(); // lays the document out
+    int lines = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        if (!b.text().contains(u"123456"))
+            continue;
+        QTextLayout *layout = b.layout();
+        ASSERT_TRUE(layout && layout->lineCount() > 0) << b.text().toStdString();
+        const QTextLine line = layout->lineAt(0);
+        QSet<int> baselines;
+        for (const QGlyphRun &run : layout->glyphRuns(line.textStart(), line.textLength()))
+            if (!run.positions().isEmpty())
+                baselines.insert(qRound(run.positions().first().y() * 10));
+        EXPECT_EQ(baselines.size(), 1) << b.text().toStdString();
+        ++lines;
+    }
+    EXPECT_EQ(lines, 3);
 }
