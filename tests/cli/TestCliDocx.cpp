@@ -1,4 +1,6 @@
 // tendrix-cli docx …, run as a program.
+#include "support/RunCli.h"
+
 #include "platform/word/WordApplication.h"
 #include "platform/word/WordCollections.h"
 #include "platform/word/WordSelection.h"
@@ -9,36 +11,16 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-struct TRun
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-TRun runCli(const QStringList &args)
-{
-    QProcess p;
-    p.start(QDir(qEnvironmentVariable("TENDRIX_BIN")).filePath(QStringLiteral("tendrix-cli")), args);
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
-
-} // namespace
-
 // The first word of a group of commands alone shows the commands of the group.
 TEST(CliDocx, GroupAloneListsItsCommands)
 {
-    const TRun run = runCli({QStringLiteral("docx")});
+    const TCliRun run = RunCli({QStringLiteral("docx")});
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
     for (const char *verb : {"docx check FILE", "docx info FILE", "docx merge ", "docx roundtrip IN OUT"})
         EXPECT_TRUE(run.out.contains(QString::fromUtf8(verb))) << verb << "\n" << run.out.toStdString();
     EXPECT_FALSE(run.out.contains(u"markup")) << "only the group's commands";
 
-    const TRun wrong = runCli({QStringLiteral("docx"), QStringLiteral("infox")});
+    const TCliRun wrong = RunCli({QStringLiteral("docx"), QStringLiteral("infox")});
     EXPECT_EQ(wrong.code, 2);
     EXPECT_TRUE(wrong.err.contains(u"unknown command: docx infox"));
     EXPECT_TRUE(wrong.err.contains(u"docx info FILE")) << "the group's commands follow";
@@ -60,7 +42,7 @@ TEST(CliDocx, InfoListsParagraphsOnShortLines)
         doc->SaveAs(path);
         doc->Close();
     }
-    const TRun run = runCli({QStringLiteral("docx"), QStringLiteral("info"), path});
+    const TCliRun run = RunCli({QStringLiteral("docx"), QStringLiteral("info"), path});
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral(u"paragraphs: 3\n  1 [H1] 第一章 总则¶\n  2 ") + QString(60, QChar(u'长'))
                                  + QStringLiteral(u"…\n  3 结尾¶\n")))

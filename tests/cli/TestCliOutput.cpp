@@ -1,5 +1,7 @@
 // What tendrix-cli prints for markup and node trees stays bounded however
 // deeply the input nests.
+#include "support/RunCli.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -7,22 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct TRun
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-TRun RunCli(const QStringList &args)
-{
-    QProcess p;
-    p.start(QDir(qEnvironmentVariable("TENDRIX_BIN")).filePath(QStringLiteral("tendrix-cli")), args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
 
 QString WriteFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
@@ -58,7 +44,7 @@ TEST(CliOutput, DeepTreesAreListedWithBoundedIndentation)
                           Case{treeDump, QStringLiteral("[399] n399 [id="), depth}}) {
         const std::string verb = c.words.join(u' ').toStdString();
         const QStringList &words = c.words;
-        const TRun run = RunCli(words + QStringList{file});
+        const TCliRun run = RunCli(words + QStringList{file});
         ASSERT_EQ(run.code, 0) << verb << ' ' << run.err.toStdString();
         const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
         ASSERT_EQ(lines.size(), c.lines) << verb;
@@ -79,7 +65,7 @@ TEST(CliOutput, MarkupNestedPastTheReadersLimitIsRefused)
     const QString file = WriteFile(dir, QStringLiteral("hostile.xml"), markup);
     for (const QStringList &words : {QStringList{QStringLiteral("markup"), QStringLiteral("check")},
                                      QStringList{QStringLiteral("tree"), QStringLiteral("dump")}}) {
-        const TRun run = RunCli(words + QStringList{file});
+        const TCliRun run = RunCli(words + QStringList{file});
         EXPECT_EQ(run.code, 1) << words.join(u' ').toStdString();
         EXPECT_TRUE(run.out.isEmpty());
         EXPECT_TRUE(run.err.contains(QStringLiteral(u"标记嵌套超过"))) << run.err.toStdString();

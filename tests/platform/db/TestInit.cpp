@@ -2,6 +2,7 @@
 // refusal to touch existing databases, all-or-nothing creation, the CLI, and
 // upgrades step by step with rollback.
 #include "DbTestSupport.h"
+#include "support/RunCli.h"
 
 #include "platform/core/BidError.h"
 #include "platform/db/Database.h"
@@ -54,22 +55,6 @@ int version(const QString &root, const QString &name)
 {
     Db::TScopedConnection c(Db::DatabaseFile(dataOf(root), name), false);
     return Db::Scalar(c.db(), QStringLiteral("SELECT Version FROM SchemaInfo")).toInt();
-}
-
-struct TRun
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-TRun runCli(const QStringList &args)
-{
-    QProcess p;
-    p.start(QDir(qEnvironmentVariable("TENDRIX_BIN")).filePath(QStringLiteral("tendrix-cli")), args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
 }
 
 TEST(InstallationRoot, SeedingMakesEveryDatabaseAndCopiesTheShippedFolders)
@@ -153,21 +138,21 @@ TEST(InstallationRoot, CliInitCreatesARootAndRefusesItTheSecondTime)
 {
     QTemporaryDir dir;
     const QString root = dir.filePath(QStringLiteral(u"安装 目录"));
-    const TRun first = runCli({QStringLiteral("init"), root});
+    const TCliRun first = RunCli({QStringLiteral("init"), root});
     EXPECT_EQ(first.code, 0) << qPrintable(first.err);
     EXPECT_TRUE(first.out.contains(QStringLiteral(u"已建立安装目录"))) << qPrintable(first.out);
     EXPECT_TRUE(QFileInfo::exists(Db::DatabaseFile(dataOf(root), QStringLiteral("Bid_UserLib"))));
 
     const QByteArray before = readFile(Db::DatabaseFile(dataOf(root), QStringLiteral("Bid_UserLib")));
-    const TRun second = runCli({QStringLiteral("init"), root});
+    const TCliRun second = RunCli({QStringLiteral("init"), root});
     EXPECT_NE(second.code, 0);
     EXPECT_TRUE(second.err.contains(QStringLiteral(u"安装目录中已经有数据库，不能重新初始化"))) << qPrintable(second.err);
     EXPECT_EQ(readFile(Db::DatabaseFile(dataOf(root), QStringLiteral("Bid_UserLib"))), before);
 
-    const TRun upgrade = runCli({QStringLiteral("upgrade"), root});
+    const TCliRun upgrade = RunCli({QStringLiteral("upgrade"), root});
     EXPECT_EQ(upgrade.code, 0) << qPrintable(upgrade.err);
     EXPECT_TRUE(upgrade.out.contains(QStringLiteral(u"Bid_UserLib: 已是最新（版本 1）"))) << qPrintable(upgrade.out);
-    EXPECT_NE(runCli({QStringLiteral("upgrade"), dir.filePath(QStringLiteral("nothing"))}).code, 0);
+    EXPECT_NE(RunCli({QStringLiteral("upgrade"), dir.filePath(QStringLiteral("nothing"))}).code, 0);
 }
 
 TEST(InstallationRoot, UpgradeAppliesPendingStepsEachAllOrNothing)
