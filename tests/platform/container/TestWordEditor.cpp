@@ -873,8 +873,10 @@ from docx.oxml import OxmlElement
 from docx.shared import Pt
 d = docx.Document()
 t = d.add_table(rows=1, cols=2)
-for c in t.rows[0].cells:
+for i, c in enumerate(t.rows[0].cells):
     v = OxmlElement('w:vAlign'); v.set(qn('w:val'), 'center'); c._tc.get_or_add_tcPr().append(v)
+    if i == 1:
+        continue  # an empty cell, filled by typing
     r = c.paragraphs[0].add_run('投标报价123456元合计')
     f = r._element.get_or_add_rPr().get_or_add_rFonts()
     f.set(qn('w:ascii'), 'Times New Roman'); f.set(qn('w:hAnsi'), 'Times New Roman'); f.set(qn('w:eastAsia'), '宋体')
@@ -897,7 +899,7 @@ d.save(sys.argv[1])
             cursor.movePosition(QTextCursor::EndOfBlock);
             container.WordEditor()->view()->setTextCursor(cursor);
             container.WordEditor()->view()->setFocus();
-            typeText(container.WordEditor()->view(), QStringLiteral(u"78元"));
+            typeText(container.WordEditor()->view(), QStringLiteral(u"报价123456元"));
             break;
         }
     doc->documentLayout()->documentSize(); // lays the document out
