@@ -740,38 +740,23 @@ void TSheetWorksheet::writeCell(pugi::xml_node rowEl, const TSheetCell &cell, in
             out.append_copy(read);
         else
             SheetXml::append(out, "f").text() = cell.formula.toUtf8().constData();
-        // The calculated value, so that every program shows it.
-        switch (cell.type) {
-        case TSheetCell::Number:
-            SheetXml::append(out, "v").text() = numberText(cell.number).constData();
-            break;
-        case TSheetCell::Text:
-            out.append_attribute("t") = "str";
-            SheetXml::append(out, "v").text() = cell.text.toUtf8().constData();
-            break;
-        case TSheetCell::Boolean:
-            out.append_attribute("t") = "b";
-            SheetXml::append(out, "v").text() = cell.number != 0 ? "1" : "0";
-            break;
-        case TSheetCell::Error:
-            out.append_attribute("t") = "e";
-            SheetXml::append(out, "v").text() = cell.text.toUtf8().constData();
-            break;
-        case TSheetCell::Blank:
-            break;
-        }
-        return;
     }
+    // The value; a formula's is its calculated result, so that every program
+    // shows it, and a text result stays in the cell rather than among the
+    // shared strings.
     switch (cell.type) {
     case TSheetCell::Number:
         SheetXml::append(out, "v").text() = numberText(cell.number).constData();
         break;
-    case TSheetCell::Text: {
-        const int index = m_workbook->addSharedString(cell.text);
-        out.append_attribute("t") = "s";
-        SheetXml::append(out, "v").text() = index;
+    case TSheetCell::Text:
+        if (!cell.formula.isEmpty()) {
+            out.append_attribute("t") = "str";
+            SheetXml::append(out, "v").text() = cell.text.toUtf8().constData();
+        } else {
+            out.append_attribute("t") = "s";
+            SheetXml::append(out, "v").text() = m_workbook->addSharedString(cell.text);
+        }
         break;
-    }
     case TSheetCell::Boolean:
         out.append_attribute("t") = "b";
         SheetXml::append(out, "v").text() = cell.number != 0 ? "1" : "0";
