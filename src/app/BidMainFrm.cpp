@@ -38,6 +38,11 @@ TBidMainForm::TBidMainForm(QWidget *parent) : QMainWindow(parent), m_actions(std
     CreateEditor();
     WireLibraryCommands();
     WireEditorCommands();
+    WireClipboardCommands();
+    WireProjectCommands();
+    WireStyleCommands();
+    WireBidDocCommands();
+    WirePricingCommands();
 }
 
 void TBidMainForm::BuildMenus()

@@ -123,6 +123,12 @@ private:
     void CreateEditor();
     void WireEditorCommands();
     void UpdateEditorCommands();
+    // The command groups below are wired each in its own file (BidMainFrm<Group>.cpp).
+    void WireClipboardCommands();
+    void WireProjectCommands();
+    void WireStyleCommands();
+    void WireBidDocCommands();
+    void WirePricingCommands();
     void RebuildRecentMenu(QMenu *menu, const TRecentNodes &list);
     void PlacePanel(TBidLibFrame *frame, bool visible);
     void UpdateLibraryPanel();

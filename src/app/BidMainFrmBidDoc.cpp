@@ -1,0 +1,5 @@
+#include "BidMainFrm.h"
+
+void TBidMainForm::WireBidDocCommands()
+{
+}
