@@ -1,6 +1,7 @@
 #include "WordEditor.h"
 
 #include "FontNames.h"
+#include "WordLineBox.h"
 #include "WordLists.h"
 #include "PictureView.h"
 #include "TableNesting.h"
@@ -335,6 +336,7 @@ void TWordEditor::rebuild()
     // Built before it has a layout: nothing is laid out while the blocks go in.
     TWordViewBuilder builder(m_document->model(), *m_formats, m_items);
     builder.build(doc);
+    TWordLineBox::fitAll(doc);
     TWordObjects::install(doc);
     doc->setUndoRedoEnabled(true);
     doc->setModified(false);
@@ -381,10 +383,13 @@ void TWordEditor::markDirty(int position, int removed, int added)
         if (b.position() + b.length() > end)
             break;
     }
-    // List numbers follow the paragraphs as they come and go.
-    QTimer::singleShot(0, this, [this]() {
-        if (m_formats && !m_building) {
-            TWordViewBuilder::relabel(textDocument(), *m_formats);
+    // List numbers follow the paragraphs as they come and go; the line boxes of
+    // cells follow the fonts of what was typed or pasted.
+    QTimer::singleShot(0, this, [this, doc, position, end]() {
+        if (m_formats && !m_building && textDocument() == doc) {
+            const int last = doc->characterCount() - 1;
+            TWordLineBox::refit(doc, std::min(position, last), std::min(end, last));
+            TWordViewBuilder::relabel(doc, *m_formats);
             m_view->viewport()->update();
         }
     });
@@ -835,6 +840,7 @@ template <typename F> void TWordEditor::formatParagraphs(F change)
         if (!paragraphOf(b) && data && data->clean)
             continue;
         change(f, b);
+        TWordLineBox::fit(f, b);
         QTextCursor(b).setBlockFormat(f);
     }
     c.endEditBlock();
@@ -958,6 +964,7 @@ void TWordEditor::applyLineSpacing(double value, bool exactPoints)
     if (value <= 0)
         return;
     formatParagraphs([value, exactPoints](QTextBlockFormat &f, const QTextBlock &) {
+        f = TWordLineBox::withWordSpacing(f);
         if (exactPoints)
             f.setLineHeight(pointsToPx(value), QTextBlockFormat::FixedHeight);
         else

@@ -1,5 +1,7 @@
 #include "WordViewSync.h"
 
+#include "WordLineBox.h"
+
 #include "WordViewBuilder.h"
 
 #include "platform/word/DocxDocument.h"
@@ -386,16 +388,17 @@ pugi::xml_node TWordViewSync::paragraphProperties(pugi::xml_node pPr, const QTex
                 XmlOrder::setAttr(ind, "w:firstLineChars", chars);
         }
     }
-    if (!sameLineSpacing(bf, look)) {
+    const QTextBlockFormat own = TWordLineBox::withWordSpacing(bf);
+    if (!sameLineSpacing(own, look)) {
         pugi::xml_node spacing = XmlOrder::ensureChild(writable(), "w:spacing");
-        switch (bf.lineHeightType()) {
+        switch (own.lineHeightType()) {
         case QTextBlockFormat::FixedHeight:
         case QTextBlockFormat::MinimumHeight:
-            XmlOrder::setAttr(spacing, "w:line", qRound(bf.lineHeight() * 15));
-            XmlOrder::setAttr(spacing, "w:lineRule", bf.lineHeightType() == QTextBlockFormat::FixedHeight ? "exact" : "atLeast");
+            XmlOrder::setAttr(spacing, "w:line", qRound(own.lineHeight() * 15));
+            XmlOrder::setAttr(spacing, "w:lineRule", own.lineHeightType() == QTextBlockFormat::FixedHeight ? "exact" : "atLeast");
             break;
         case QTextBlockFormat::ProportionalHeight:
-            XmlOrder::setAttr(spacing, "w:line", qRound(bf.lineHeight() * 2.4));
+            XmlOrder::setAttr(spacing, "w:line", qRound(own.lineHeight() * 2.4));
             XmlOrder::setAttr(spacing, "w:lineRule", "auto");
             break;
         default:

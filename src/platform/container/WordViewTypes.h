@@ -38,6 +38,8 @@ enum Property {
     PictureName,                               // character: the picture's resource name
     ContinuesParagraph,                        // block: the rest of the paragraph after a page break in it
     FirstLineChars,                            // block: a first-line indent chosen in characters (hundredths)
+    WordLineType,                              // block: the paragraph's own line spacing while the view shows a line box (QTextBlockFormat::LineHeightTypes)
+    WordLineHeight,                            // block: its value, as QTextBlockFormat holds it
 };
 
 // Object characters (QTextFormat::objectType()).

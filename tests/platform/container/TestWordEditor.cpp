@@ -919,3 +919,71 @@ d.save(sys.argv[1])
     }
     EXPECT_EQ(lines, 3);
 }
+
+// A row of a priced table: figures alone in one cell, Chinese alone in the next.
+// Both cells' first lines must stand on one baseline, as on paper.
+TEST(WordEditorLook, FiguresAndChineseTextInNeighbouringCellsShareTheBaseline)
+{
+    if (!havePythonModule("docx"))
+        GTEST_SKIP() << "python3-docx is not installed";
+    const QString path = tempDir() + QStringLiteral("/row-baseline.docx");
+    runPython(path, QStringLiteral(R"(
+import docx
+from docx.oxml.ns import qn
+from docx.oxml import OxmlElement
+from docx.shared import Pt
+d = docx.Document()
+t = d.add_table(rows=2, cols=3)
+texts = ['123456', '投标报价', '合计元']
+for row, align in enumerate(['top', 'center']):
+    for c, s in zip(t.rows[row].cells, texts):
+        if row == 1:
+            c.paragraphs[0].paragraph_format.line_spacing = 1.5
+        v = OxmlElement('w:vAlign'); v.set(qn('w:val'), align); c._tc.get_or_add_tcPr().append(v)
+        r = c.paragraphs[0].add_run(s)
+        f = r._element.get_or_add_rPr().get_or_add_rFonts()
+        f.set(qn('w:ascii'), 'Times New Roman'); f.set(qn('w:hAnsi'), 'Times New Roman'); f.set(qn('w:eastAsia'), '宋体')
+        r.font.size = Pt(12)
+d.save(sys.argv[1])
+)"));
+    TScriptedPrompt prompt;
+    TBidContainer container;
+    container.resize(1000, 800);
+    container.LoadFile(path);
+    container.ActivateDocument();
+    QTextDocument *doc = container.WordEditor()->textDocument();
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    layout->documentSize();
+    QMap<int, QSet<int>> baselinesOfRow;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        QTextTable *table = QTextCursor(b).currentTable();
+        if (!table || b.text().isEmpty())
+            continue;
+        const QTextLine line = b.layout()->lineAt(0);
+        const double y = layout->blockBoundingRect(b).top() + line.y() + line.ascent();
+        baselinesOfRow[table->cellAt(QTextCursor(b)).row()].insert(qRound(y * 2));
+    }
+    ASSERT_EQ(baselinesOfRow.size(), 2);
+    for (auto it = baselinesOfRow.cbegin(); it != baselinesOfRow.cend(); ++it)
+        EXPECT_EQ(it.value().size(), 1) << "row " << it.key();
+
+    // Figures typed into the figures' cells: the rows stay aligned, and the
+    // paragraphs keep their own spacing when saved (the view's line box is not written).
+    for (const QString &cellText : {QStringLiteral("123456")}) {
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            if (b.text() == cellText) {
+                QTextCursor cursor(b);
+                cursor.movePosition(QTextCursor::EndOfBlock);
+                container.WordEditor()->view()->setTextCursor(cursor);
+                container.WordEditor()->view()->setFocus();
+                typeText(container.WordEditor()->view(), QStringLiteral("78"));
+            }
+    }
+    QCoreApplication::processEvents();
+    const QString out = tempDir() + QStringLiteral("/row-baseline-saved.docx");
+    container.SaveAsDocument(out);
+    const QByteArray xml = packagePart(out, QStringLiteral("word/document.xml"));
+    EXPECT_EQ(xml.count("12345678"), 2);
+    EXPECT_FALSE(xml.contains("w:lineRule=\"exact\"")) << xml.toStdString();
+    EXPECT_EQ(xml.count("w:line=\"360\""), 3) << xml.toStdString();
+}
