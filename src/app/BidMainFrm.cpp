@@ -43,6 +43,7 @@ TBidMainForm::TBidMainForm(QWidget *parent) : QMainWindow(parent), m_actions(std
     WireStyleCommands();
     WireBidDocCommands();
     WirePricingCommands();
+    WireSearchCommands();
 }
 
 void TBidMainForm::BuildMenus()

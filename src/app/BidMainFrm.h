@@ -129,6 +129,7 @@ private:
     void WireStyleCommands();
     void WireBidDocCommands();
     void WirePricingCommands();
+    void WireSearchCommands();
     void RebuildRecentMenu(QMenu *menu, const TRecentNodes &list);
     void PlacePanel(TBidLibFrame *frame, bool visible);
     void UpdateLibraryPanel();
@@ -148,6 +149,7 @@ private:
     QLabel *m_panels[4] = {};
     QTimer *m_updateTimer = nullptr;
     QPointer<QWidget> m_sysFrame; // TBidLibFrame
+    class TSearchFileForm *m_searchForm = nullptr; // made once with the window, kept between showings
     QPointer<QWidget> m_userFrame;
     int m_layoutStyle = -1;
     bool m_docking = false;

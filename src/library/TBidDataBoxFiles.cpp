@@ -6,6 +6,7 @@
 #include "BidNodeKinds.h"
 #include "TBidNode.h"
 #include "TBidTree.h"
+#include "TNodeTextIndex.h"
 
 #include "base/BidGlobals.h"
 #include "base/BidSysInfo.h"
@@ -49,13 +50,17 @@ int TBidDataBox::InsertFileRecord(int libKind, const QByteArray &stream, const Q
             throw TBidError(QStringLiteral(u"只有系统管理员才能修改系统标书库。"));
         QSqlQuery q = Db::Exec(DatabaseOf(0), QStringLiteral("INSERT INTO Res_ResNode (NodeKeyWord, FileData) VALUES (?, ?)"),
                                {keywords, stream});
-        return q.lastInsertId().toInt();
+        const int nodeId = q.lastInsertId().toInt();
+        TNodeTextIndex(DatabaseOf(0), 0).IndexStored(nodeId, stream);
+        return nodeId;
     }
     if (libKind == 1) {
         QSqlQuery q = Db::Exec(DatabaseOf(1),
                                QStringLiteral("INSERT INTO Sys_UserBidLib (NodeKeyWord, UserID, FileData) VALUES (?, ?, ?)"),
                                {keywords, CurrentUserID(), stream});
-        return q.lastInsertId().toInt();
+        const int nodeId = q.lastInsertId().toInt();
+        TNodeTextIndex(DatabaseOf(1), 1).IndexStored(nodeId, stream);
+        return nodeId;
     }
     return -1;
 }
@@ -97,13 +102,19 @@ bool TBidDataBox::UpdateFileRecord(int libKind, int nodeId, const QByteArray &st
             return false;
         QSqlQuery q = Db::Exec(DatabaseOf(0), QStringLiteral("UPDATE Res_ResNode SET FileData = ? WHERE NodeID = ?"),
                                {stream, nodeId});
-        return q.numRowsAffected() > 0;
+        if (q.numRowsAffected() <= 0)
+            return false;
+        TNodeTextIndex(DatabaseOf(0), 0).IndexStored(nodeId, stream);
+        return true;
     }
     if (libKind == 1) {
         QSqlQuery q = Db::Exec(DatabaseOf(1),
                                QStringLiteral("UPDATE Sys_UserBidLib SET FileData = ? WHERE NodeID = ? AND UserID = ?"),
                                {stream, nodeId, CurrentUserID()});
-        return q.numRowsAffected() > 0;
+        if (q.numRowsAffected() <= 0)
+            return false;
+        TNodeTextIndex(DatabaseOf(1), 1).IndexStored(nodeId, stream);
+        return true;
     }
     return false;
 }

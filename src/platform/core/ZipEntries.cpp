@@ -105,6 +105,8 @@ std::vector<TEntry> Read(const QByteArray &bytes, const TLimits &limits)
             damaged(QStringLiteral(u"%1 %2 过大").arg(limits.noun, name));
         if (declared > limits.ratioFreeBytes && compressed >= 0 && declared > limits.maxRatio * std::max<qint64>(compressed, 1))
             damaged(QStringLiteral(u"%1 %2 的压缩比异常").arg(limits.noun, name));
+        if (!limits.only.isEmpty() && !limits.only.contains(name, Qt::CaseInsensitive))
+            continue;
         total += declared;
         if (total > limits.maxTotalBytes)
             damaged(QStringLiteral(u"解压后的总大小超出限制"));

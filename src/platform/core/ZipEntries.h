@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -32,6 +33,7 @@ struct TLimits
     qint64 ratioFreeBytes = qint64(4) << 20;  // small entries may compress better
     qint64 budgetBytes = DefaultBudget;       // what the read contents may cost in memory
     QString noun;                             // what an entry is called in messages ("部件", "条目")
+    QStringList only;                         // when not empty, only the entries of these names (any case) are read
 
     static constexpr qint64 DefaultBudget = qint64(1) << 30;
 };

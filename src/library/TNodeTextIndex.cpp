@@ -1,0 +1,364 @@
+#include "TNodeTextIndex.h"
+
+#include "platform/core/BidError.h"
+#include "platform/core/CommonProc.h"
+#include "platform/core/ZipEntries.h"
+#include "platform/db/Database.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QStringDecoder>
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool IsHan(char32_t c)
+{
+    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0xF900 && c <= 0xFAFF)
+        || (c >= 0x20000 && c <= 0x2FA1F) || c == 0x3007;
+}
+
+// The local name of an element ("w:t" → "t").
+const char *LocalName(const pugi::xml_node &n)
+{
+    const char *name = n.name();
+    const char *colon = std::strchr(name, ':');
+    return colon ? colon + 1 : name;
+}
+
+// Paragraph text of a document part: one line per paragraph, tabs as blanks.
+QString DocumentText(const QByteArray &xml)
+{
+    pugi::xml_document doc;
+    if (!doc.load_buffer(xml.constData(), size_t(xml.size()), pugi::parse_default, pugi::encoding_utf8))
+        return {};
+    struct Walker : pugi::xml_tree_walker
+    {
+        std::string text;
+        bool for_each(pugi::xml_node &n) override
+        {
+            if (n.type() != pugi::node_element)
+                return true;
+            const char *name = LocalName(n);
+            if (!std::strcmp(name, "p")) {
+                if (!text.empty() && text.back() != '\n')
+                    text += '\n';
+            } else if (!std::strcmp(name, "t")) {
+                text += n.child_value();
+            } else if (!std::strcmp(name, "tab")) {
+                text += ' ';
+            } else if (!std::strcmp(name, "br") || !std::strcmp(name, "cr")) {
+                text += '\n';
+            }
+            return true;
+        }
+    } walker;
+    doc.traverse(walker);
+    return QString::fromStdString(walker.text).trimmed();
+}
+
+// The strings of a workbook (its shared strings), one per line.
+QString WorkbookText(const QByteArray &xml)
+{
+    pugi::xml_document doc;
+    if (!doc.load_buffer(xml.constData(), size_t(xml.size()), pugi::parse_default, pugi::encoding_utf8))
+        return {};
+    std::string text;
+    for (pugi::xml_node si : doc.document_element().children()) {
+        struct Walker : pugi::xml_tree_walker
+        {
+            std::string *text;
+            bool for_each(pugi::xml_node &n) override
+            {
+                if (n.type() == pugi::node_element && !std::strcmp(LocalName(n), "t"))
+                    *text += n.child_value();
+                return true;
+            }
+        } walker;
+        walker.text = &text;
+        si.traverse(walker);
+        text += '\n';
+    }
+    return QString::fromStdString(text).trimmed();
+}
+
+QString PlainText(const QByteArray &bytes)
+{
+    const QByteArray head = bytes.left(8192);
+    if (head.contains('\0'))
+        return {};
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError()) {
+        QStringDecoder gb("GB18030");
+        text = gb.isValid() ? gb.decode(bytes) : QString();
+    }
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text.trimmed();
+}
+
+// An FTS5 string: in double quotes, quotes doubled.
+QString Quoted(const QString &s)
+{
+    QString q = s;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
+bool AllHan(const QString &word)
+{
+    if (word.isEmpty())
+        return false;
+    for (uint c : word.toUcs4())
+        if (!IsHan(c))
+            return false;
+    return true;
+}
+
+QList<int> Ids(QSqlQuery &q)
+{
+    QList<int> ids;
+    while (q.next())
+        ids.append(q.value(0).toInt());
+    return ids;
+}
+
+} // namespace
+
+TNodeTextIndex::TNodeTextIndex(const QSqlDatabase &db, int libKind) : m_db(db), m_libKind(libKind)
+{
+}
+
+QString TNodeTextIndex::FileTable() const
+{
+    return m_libKind == 1 ? QStringLiteral("Sys_UserBidLib") : QStringLiteral("Res_ResNode");
+}
+
+QString TNodeTextIndex::ExtractText(const QByteArray &stream)
+{
+    try {
+        return ExtractFileText(CommonProc::Inflate(stream));
+    } catch (const TBidError &) {
+        return {};
+    }
+}
+
+QString TNodeTextIndex::ExtractFileText(const QByteArray &bytes)
+{
+    if (bytes.startsWith("PK\x03\x04")) {
+        ZipEntries::TLimits limits;
+        limits.only = QStringList{QStringLiteral("word/document.xml"), QStringLiteral("xl/sharedStrings.xml")};
+        limits.budgetBytes = qint64(256) << 20;
+        try {
+            for (const ZipEntries::TEntry &e : ZipEntries::Read(bytes, limits))
+                return e.name.startsWith(u"word/", Qt::CaseInsensitive) ? DocumentText(e.data) : WorkbookText(e.data);
+        } catch (const TBidError &) {
+        }
+        return {};
+    }
+    if (bytes.startsWith("\xD0\xCF\x11\xE0") || bytes.startsWith("\x89PNG") || bytes.startsWith("\xFF\xD8")
+        || bytes.startsWith("GIF8") || bytes.startsWith("BM") || bytes.startsWith("AC10") || bytes.startsWith("%PDF"))
+        return {};
+    return PlainText(bytes);
+}
+
+QString TNodeTextIndex::GramsOf(const QString &text)
+{
+    const QList<uint> chars = text.toUcs4();
+    QString grams;
+    grams.reserve(text.size() * 3);
+    auto append = [&grams](uint c) { const char32_t u = c; grams += QString::fromUcs4(&u, 1); };
+    for (qsizetype i = 0; i < chars.size(); ++i) {
+        if (!IsHan(chars[i]))
+            continue;
+        append(chars[i]);
+        if (i + 1 < chars.size() && IsHan(chars[i + 1]))
+            append(chars[i + 1]);
+        grams += u' ';
+    }
+    return grams;
+}
+
+QStringList TNodeTextIndex::Words(const QString &words)
+{
+    return words.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+bool TNodeTextIndex::Exists() const
+{
+    return Db::Scalar(m_db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'NodeTextStale'")).toInt() > 0;
+}
+
+void TNodeTextIndex::Create()
+{
+    const QString table = FileTable();
+    Db::TWriteTransaction transaction(m_db);
+    if (Db::Scalar(m_db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'NodeTextStale'")).toInt() > 0)
+        return; // made meanwhile by another program
+    const QStringList statements = {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS NodeText (NodeID INTEGER PRIMARY KEY, Body TEXT NOT NULL)"),
+        QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS NodeTextTri USING fts5(Body, content='NodeText', "
+                       "content_rowid='NodeID', tokenize='trigram')"),
+        QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS NodeTextGram USING fts5(Grams, content='', "
+                       "tokenize='unicode61', prefix='1')"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS NodeTextStale (NodeID INTEGER PRIMARY KEY)"),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS NodeTextInserted AFTER INSERT ON %1 BEGIN "
+                       "INSERT OR IGNORE INTO NodeTextStale (NodeID) VALUES (new.NodeID); END").arg(table),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS NodeTextUpdated AFTER UPDATE OF FileData, NodeID ON %1 BEGIN "
+                       "INSERT OR IGNORE INTO NodeTextStale (NodeID) VALUES (old.NodeID); "
+                       "INSERT OR IGNORE INTO NodeTextStale (NodeID) VALUES (new.NodeID); END").arg(table),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS NodeTextDeleted AFTER DELETE ON %1 BEGIN "
+                       "INSERT OR IGNORE INTO NodeTextStale (NodeID) VALUES (old.NodeID); END").arg(table),
+        QStringLiteral("INSERT OR IGNORE INTO NodeTextStale (NodeID) SELECT NodeID FROM %1").arg(table),
+    };
+    for (const QString &sql : statements)
+        Db::Exec(m_db, sql);
+    transaction.commit();
+}
+
+int TNodeTextIndex::StaleCount() const
+{
+    return Db::Scalar(m_db, QStringLiteral("SELECT count(*) FROM NodeTextStale")).toInt();
+}
+
+void TNodeTextIndex::Reindex(int nodeId, const QString &text, bool rowExists)
+{
+    QSqlQuery old = Db::Exec(m_db, QStringLiteral("SELECT Body FROM NodeText WHERE NodeID = ?"), {nodeId});
+    if (old.next()) {
+        const QString body = old.value(0).toString();
+        old.finish();
+        Db::Exec(m_db, QStringLiteral("INSERT INTO NodeTextTri (NodeTextTri, rowid, Body) VALUES ('delete', ?, ?)"),
+                 {nodeId, body});
+        Db::Exec(m_db, QStringLiteral("INSERT INTO NodeTextGram (NodeTextGram, rowid, Grams) VALUES ('delete', ?, ?)"),
+                 {nodeId, GramsOf(body)});
+        Db::Exec(m_db, QStringLiteral("DELETE FROM NodeText WHERE NodeID = ?"), {nodeId});
+    }
+    if (rowExists && !text.isEmpty()) {
+        Db::Exec(m_db, QStringLiteral("INSERT INTO NodeText (NodeID, Body) VALUES (?, ?)"), {nodeId, text});
+        Db::Exec(m_db, QStringLiteral("INSERT INTO NodeTextTri (rowid, Body) VALUES (?, ?)"), {nodeId, text});
+        Db::Exec(m_db, QStringLiteral("INSERT INTO NodeTextGram (rowid, Grams) VALUES (?, ?)"), {nodeId, GramsOf(text)});
+    }
+    Db::Exec(m_db, QStringLiteral("DELETE FROM NodeTextStale WHERE NodeID = ?"), {nodeId});
+}
+
+bool TNodeTextIndex::IndexStale(const std::function<bool(int, int)> &progress)
+{
+    const int total = StaleCount();
+    int done = 0;
+    if (progress && !progress(0, total))
+        return false;
+    const QString read = QStringLiteral("SELECT FileData FROM %1 WHERE NodeID = ?").arg(FileTable());
+    for (;;) {
+        QSqlQuery q = Db::Exec(m_db, QStringLiteral("SELECT NodeID FROM NodeTextStale ORDER BY NodeID LIMIT 64"));
+        const QList<int> ids = Ids(q);
+        if (ids.isEmpty())
+            return true;
+        // The text is taken out before the write transaction, which then only writes.
+        struct Item
+        {
+            int id;
+            bool exists;
+            QString text;
+        };
+        QList<Item> items;
+        for (int id : ids) {
+            QSqlQuery row = Db::Exec(m_db, read, {id});
+            const bool exists = row.next();
+            items.append({id, exists, exists ? ExtractText(row.value(0).toByteArray()) : QString()});
+        }
+        Db::TWriteTransaction transaction(m_db);
+        for (const Item &item : items)
+            Reindex(item.id, item.text, item.exists);
+        transaction.commit();
+        done += int(items.size());
+        if (progress && !progress(std::min(done, total), total))
+            return false;
+    }
+}
+
+void TNodeTextIndex::IndexStored(int nodeId, const QByteArray &stream)
+{
+    try {
+        if (!Exists())
+            return;
+        const QString text = ExtractText(stream);
+        // A savepoint works inside the caller's transaction and alone.
+        Db::Exec(m_db, QStringLiteral("SAVEPOINT NodeTextIndex"));
+        try {
+            Reindex(nodeId, text, true);
+            Db::Exec(m_db, QStringLiteral("RELEASE NodeTextIndex"));
+        } catch (const TBidError &) {
+            Db::Exec(m_db, QStringLiteral("ROLLBACK TO NodeTextIndex"));
+            Db::Exec(m_db, QStringLiteral("RELEASE NodeTextIndex"));
+        }
+    } catch (const TBidError &) {
+        // The row stays stale; the next search indexes it.
+    }
+}
+
+QList<int> TNodeTextIndex::Find(const QString &words) const
+{
+    QList<int> result;
+    bool first = true;
+    for (const QString &word : Words(words)) {
+        QSqlQuery q;
+        const qsizetype length = word.toUcs4().size();
+        if (AllHan(word)) {
+            QString match;
+            if (length == 1) {
+                match = Quoted(word) + u'*';
+            } else {
+                const QString grams = GramsOf(word).trimmed();
+                // The pairs of the word (its last single character left out) as one phrase.
+                QStringList pairs = grams.split(u' ', Qt::SkipEmptyParts);
+                pairs.removeLast();
+                match = Quoted(pairs.join(u' '));
+            }
+            q = Db::Exec(m_db, QStringLiteral("SELECT rowid FROM NodeTextGram WHERE NodeTextGram MATCH ? ORDER BY rowid"),
+                         {match});
+        } else if (length >= 3) {
+            q = Db::Exec(m_db, QStringLiteral("SELECT rowid FROM NodeTextTri WHERE NodeTextTri MATCH ? ORDER BY rowid"),
+                         {Quoted(word)});
+        } else {
+            q = Db::Exec(m_db,
+                         QStringLiteral("SELECT NodeID FROM NodeText WHERE instr(lower(Body), lower(?)) > 0 ORDER BY NodeID"),
+                         {word});
+        }
+        const QList<int> ids = Ids(q);
+        if (first) {
+            result = ids;
+            first = false;
+        } else {
+            QList<int> both;
+            std::set_intersection(result.cbegin(), result.cend(), ids.cbegin(), ids.cend(), std::back_inserter(both));
+            result = both;
+        }
+        if (result.isEmpty())
+            break;
+    }
+    return result;
+}
+
+QString TNodeTextIndex::Snippet(int nodeId, const QString &words, int context) const
+{
+    const QStringList list = Words(words);
+    if (list.isEmpty())
+        return {};
+    const QString body = Db::Scalar(m_db, QStringLiteral("SELECT Body FROM NodeText WHERE NodeID = ?"), {nodeId}).toString();
+    const QString word = list.first();
+    const qsizetype at = body.indexOf(word, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return {};
+    const qsizetype from = std::max<qsizetype>(0, at - context);
+    const qsizetype to = std::min<qsizetype>(body.size(), at + word.size() + context);
+    QString piece = (from > 0 ? QStringLiteral("…") : QString()) + body.mid(from, at - from) + u"【"
+        + body.mid(at, word.size()) + u"】" + body.mid(at + word.size(), to - at - word.size())
+        + (to < body.size() ? QStringLiteral("…") : QString());
+    piece.replace(u'\n', u' ');
+    return piece;
+}
