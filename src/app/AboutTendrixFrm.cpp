@@ -1,16 +1,14 @@
 #include "AboutTendrixFrm.h"
 
 #include "BidApplication.h"
+#include "SystemInfoFrm.h"
 
-#include "platform/core/Prompt.h"
 
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QSvgWidget>
 #include <QVBoxLayout>
 
@@ -77,11 +75,6 @@ QString TAboutTendrixForm::VersionText()
 
 void TAboutTendrixForm::ShowSystemInfo()
 {
-    // The desktop's own system information programs, by fixed name.
-    for (const char *program : {"gnome-system-monitor", "kinfocenter", "hardinfo", "xfce4-taskmanager"}) {
-        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(program));
-        if (!path.isEmpty() && QProcess::startDetached(path, {}))
-            return;
-    }
-    ShowMessage(QStringLiteral(u"注意"), QStringLiteral(u"当前系统信息不可用!"), TMsgIcon::Warning);
+    TSystemInfoForm info(this);
+    info.exec();
 }

@@ -10,7 +10,6 @@ public:
     explicit TAboutTendrixForm(QWidget *parent = nullptr);
 
     static QString VersionText();
-    // "系统信息...": starts the desktop's system information program, or says
-    // that none is available.
+    // "系统信息...": this machine's and this installation's particulars in a window.
     void ShowSystemInfo();
 };

@@ -46,7 +46,7 @@ TSearchFileForm::TSearchFileForm(QWidget *parent) : QDialog(parent)
     m_pages->addTab(BuildFullTextPage(), QStringLiteral(u"全文查找"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_pages);
-    resize(760, 460);
+    resize(880, 480);
 }
 
 TBidLib *TSearchFileForm::LibOf(int page) const
@@ -61,6 +61,7 @@ QWidget *TSearchFileForm::BuildPage(int page)
     auto *widget = new QWidget;
     auto *splitter = new QSplitter(Qt::Horizontal, widget);
     auto *panel = new QWidget(splitter);
+    panel->setMinimumWidth(200);
     auto *left = new QVBoxLayout(panel);
     p.name = new QLineEdit(panel);
     p.name->setObjectName(user ? QStringLiteral("edtBidNodeName") : QStringLiteral("edtResNodeName"));
@@ -96,6 +97,7 @@ QWidget *TSearchFileForm::BuildPage(int page)
     splitter->addWidget(panel);
     splitter->addWidget(p.results);
     splitter->setStretchFactor(1, 1);
+    splitter->setSizes({220, 600});
     auto *layout = new QHBoxLayout(widget);
     layout->addWidget(splitter);
 
@@ -112,6 +114,7 @@ QWidget *TSearchFileForm::BuildFullTextPage()
     auto *widget = new QWidget;
     auto *splitter = new QSplitter(Qt::Horizontal, widget);
     auto *panel = new QWidget(splitter);
+    panel->setMinimumWidth(200);
     auto *left = new QVBoxLayout(panel);
     p.name = new QLineEdit(panel);
     p.name->setObjectName(QStringLiteral("edtFullTextWords"));
@@ -151,6 +154,7 @@ QWidget *TSearchFileForm::BuildFullTextPage()
     splitter->addWidget(panel);
     splitter->addWidget(p.results);
     splitter->setStretchFactor(1, 1);
+    splitter->setSizes({220, 600});
     auto *layout = new QHBoxLayout(widget);
     layout->addWidget(splitter);
 
@@ -176,6 +180,9 @@ void TSearchFileForm::RefillRanges()
 int TSearchFileForm::ShowModal()
 {
     RefillRanges();
+    const int page = m_pages->currentIndex();
+    m_pageWidgets[page].name->setFocus();
+    m_pageWidgets[page].name->selectAll();
     return exec();
 }
 

@@ -354,7 +354,8 @@ QString TNodeTextIndex::Snippet(int nodeId, const QString &words, int context) c
     const qsizetype at = body.indexOf(word, 0, Qt::CaseInsensitive);
     if (at < 0)
         return {};
-    const qsizetype from = std::max<qsizetype>(0, at - context);
+    // Less before the word than after it, so that the mark stays in sight in a narrow column.
+    const qsizetype from = std::max<qsizetype>(0, at - context / 2);
     const qsizetype to = std::min<qsizetype>(body.size(), at + word.size() + context);
     QString piece = (from > 0 ? QStringLiteral("…") : QString()) + body.mid(from, at - from) + u"【"
         + body.mid(at, word.size()) + u"】" + body.mid(at + word.size(), to - at - word.size())

@@ -3,7 +3,9 @@
 // and the full-text search in the node files' text.
 #include "LibraryAppFixture.h"
 
+#include "app/AboutTendrixFrm.h"
 #include "app/SearchFileFrm.h"
+#include "app/SystemInfoFrm.h"
 #include "editing/BidEditor.h"
 #include "library/TBidRecycleBox.h"
 #include "library/TBidSearch.h"
@@ -18,6 +20,7 @@
 #include <QStringEncoder>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -225,7 +228,7 @@ TEST_F(SearchTest, FullTextFindsWordsOfEveryLengthAndFollowsEditsAndDeletions)
     EXPECT_EQ(found(u"施工"_qs), QStringList{u"安全措施"_qs});
     const QList<TSearchHit> hits = search.SearchFullText(QStringLiteral(u"浇筑"), search.AllBoxesEntry());
     ASSERT_EQ(hits.size(), 1);
-    EXPECT_EQ(hits.first().snippet, QStringLiteral(u"本工程主体结构采用C30混凝土【浇筑】，分层振捣密实。"));
+    EXPECT_EQ(hits.first().snippet, QStringLiteral(u"…主体结构采用C30混凝土【浇筑】，分层振捣密实。"));
 
     // Edited in the editor and saved: found by the new words only.
     Focus(material);
@@ -262,4 +265,28 @@ TEST(NodeTextIndex, TextOfEveryKindOfNodeFile)
     EXPECT_TRUE(TNodeTextIndex::ExtractFileText(QByteArray("\x89PNG\r\n\x1a\n\0\0", 10)).isEmpty());
     EXPECT_TRUE(TNodeTextIndex::ExtractFileText(QByteArray("PK\x03\x04 damaged")).isEmpty());
     EXPECT_TRUE(TNodeTextIndex::ExtractText(QByteArray("not a zlib stream")).isEmpty());
+}
+
+// "系统信息..." of the About dialog: this machine and this installation.
+TEST_F(SearchTest, SystemInformationNamesThisMachineAndTheInstallationsDatabases)
+{
+    ASSERT_TRUE(Start());
+    const auto lines = TSystemInfoForm::Collect();
+    auto value = [&lines](const QString &caption) {
+        for (const auto &l : lines)
+            if (l.first == caption)
+                return l.second;
+        return QString();
+    };
+    EXPECT_EQ(value(u"版本"_qs), TAboutTendrixForm::VersionText());
+    EXPECT_TRUE(value(u"Qt 版本"_qs).startsWith(QString::fromLatin1(qVersion())));
+    EXPECT_EQ(value(u"逻辑处理器数"_qs), QString::number(QThread::idealThreadCount()));
+    EXPECT_NE(value(u"物理内存"_qs), u"不详"_qs);
+    EXPECT_EQ(QDir::cleanPath(value(u"安装目录"_qs)), QDir::cleanPath(root.path()));
+    EXPECT_FALSE(value(u"数据库 Bid_UserLib.db"_qs).isEmpty());
+    EXPECT_FALSE(value(u"数据库 Bid_SysLib.db"_qs).isEmpty());
+    EXPECT_TRUE(TSystemInfoForm::AsText(lines).contains(u"[安装]\n安装目录："_qs));
+
+    TSystemInfoForm form;
+    EXPECT_EQ(form.List()->topLevelItemCount(), 3);
 }
