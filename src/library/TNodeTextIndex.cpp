@@ -254,7 +254,7 @@ bool TNodeTextIndex::IndexStale(const std::function<bool(int, int)> &progress)
         return false;
     const QString read = QStringLiteral("SELECT FileData FROM %1 WHERE NodeID = ?").arg(FileTable());
     for (;;) {
-        QSqlQuery q = Db::Exec(m_db, QStringLiteral("SELECT NodeID FROM NodeTextStale ORDER BY NodeID LIMIT 64"));
+        QSqlQuery q = Db::Exec(m_db, QStringLiteral("SELECT NodeID FROM NodeTextStale ORDER BY NodeID LIMIT 256"));
         const QList<int> ids = Ids(q);
         if (ids.isEmpty())
             return true;
