@@ -44,6 +44,7 @@ TBidMainForm::TBidMainForm(QWidget *parent) : QMainWindow(parent), m_actions(std
     WireBidDocCommands();
     WirePricingCommands();
     WireSearchCommands();
+    WireOrgChartCommands();
 }
 
 void TBidMainForm::BuildMenus()

@@ -130,6 +130,7 @@ private:
     void WireBidDocCommands();
     void WirePricingCommands();
     void WireSearchCommands();
+    void WireOrgChartCommands();
     void RebuildRecentMenu(QMenu *menu, const TRecentNodes &list);
     void PlacePanel(TBidLibFrame *frame, bool visible);
     void UpdateLibraryPanel();

@@ -313,6 +313,7 @@ void TBidSystem::WireCommands()
     a["actHelp"]->setEnabled(true);
     a["actAbout"]->setEnabled(true);
     a["actSearch"]->setEnabled(true);
+    a["actOrgChart"]->setEnabled(true);
 
     QObject::connect(a["actUserManage"], &QAction::triggered, &form, [] { BidUserManage().ManageUsers(); });
     QObject::connect(a["actChangePW"], &QAction::triggered, &form, [] { BidUserManage().ChangePassword(); });

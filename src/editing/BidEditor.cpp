@@ -1,5 +1,8 @@
 #include "BidEditor.h"
 
+#include "OrgChartCommands.h"
+#include "platform/container/WordEditor.h"
+
 #include "EditingFile.h"
 
 #include "library/BidLibGlobals.h"
@@ -88,6 +91,12 @@ TBidEditor::TBidEditor(QWidget *parent) : QTabWidget(parent)
     connect(this, &QTabWidget::currentChanged, this, &TBidEditor::PageChanged);
     connect(m_systemContainer, &TBidContainer::DocumentChanged, this, [this] { DocumentEdited(m_systemPage); });
     connect(m_userContainer, &TBidContainer::DocumentChanged, this, [this] { DocumentEdited(m_userPage); });
+
+    // A double click on an organisation chart in a document opens it for editing.
+    for (TBidContainer *container : {m_systemContainer, m_userContainer})
+        connect(container->WordEditor(), &TWordEditor::pictureActivated, this, [this, container](const QImage &image) {
+            OrgChartCommands::EditPicture(container->WordEditor(), image, this);
+        });
 
     OpenNodeFileHook() = [this](TBidNode *node, bool offerSave) { Open(node, offerSave); };
     SaveEditedFilesHook() = [this]() { SaveEditedFiles(); };

@@ -39,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextTable>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -94,6 +95,7 @@ TWordEditor::TWordEditor(QWidget *parent) : QWidget(parent)
     connect(m_view, &QTextEdit::currentCharFormatChanged, this, &TWordEditor::updateToolBars);
     connect(m_view, &TWordPageView::imagePasted, this, &TWordEditor::pasteImage);
     m_view->extendMenu = [this](QMenu *menu) { addTableActions(menu); };
+    m_view->viewport()->installEventFilter(this);
     setEditable(false);
 }
 
@@ -526,6 +528,44 @@ void TWordEditor::afterModelChange(int position)
     rebuild();
     setCursorStoryPosition(position);
     emit contentsChanged();
+}
+
+bool TWordEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+        const QTextCursor hit = m_view->cursorForPosition(at);
+        // The picture is the character after the position or the one before it.
+        for (int position : {hit.position(), hit.position() - 1}) {
+            if (position < 0)
+                continue;
+            QTextCursor c(textDocument());
+            c.setPosition(position);
+            c.setPosition(position + 1, QTextCursor::KeepAnchor);
+            const QTextCharFormat f = c.charFormat();
+            if (!f.isImageFormat() || c.selectedText() != QString(QChar::ObjectReplacementCharacter))
+                continue;
+            const QImage image = textDocument()->resource(QTextDocument::ImageResource, QUrl(f.toImageFormat().name())).value<QImage>();
+            if (image.isNull())
+                continue;
+            m_view->setTextCursor(c);
+            emit pictureActivated(image);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TWordEditor::replaceSelectedPicture(const QString &path)
+{
+    if (!m_document || !m_editable)
+        return;
+    QTextCursor c = m_view->textCursor();
+    if (c.selectedText() != QString(QChar::ObjectReplacementCharacter) || !c.charFormat().isImageFormat())
+        return;
+    c.removeSelectedText();
+    m_view->setTextCursor(c);
+    insertPicture(path);
 }
 
 void TWordEditor::insertPicture(const QString &path)

@@ -56,6 +56,8 @@ public:
     void setCursorStoryPosition(int position);
 
     void insertPicture(const QString &path);
+    // Replaces the picture a double click selected (pictureActivated) with the picture file at `path`.
+    void replaceSelectedPicture(const QString &path);
     void insertTable(int rows, int columns);
     void applyHeading(int level); // 0 body text, 1..9 headings
     void applyFont(const QString &family);
@@ -82,6 +84,11 @@ public:
 
 signals:
     void contentsChanged();
+    // A double click on a picture of the document: the picture is selected.
+    void pictureActivated(const QImage &image);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildToolBars();
