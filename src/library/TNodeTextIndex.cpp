@@ -16,10 +16,11 @@
 
 namespace {
 
-bool IsHan(char32_t c)
+// Characters of words: Chinese characters, letters and figures. The pair
+// index holds every pair of them that stand side by side in the text.
+bool IsWordChar(char32_t c)
 {
-    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0xF900 && c <= 0xFAFF)
-        || (c >= 0x20000 && c <= 0x2FA1F) || c == 0x3007;
+    return QChar::isLetterOrNumber(c) || c == 0x3007;
 }
 
 // The local name of an element ("w:t" → "t").
@@ -110,12 +111,12 @@ QString Quoted(const QString &s)
     return u'"' + q + u'"';
 }
 
-bool AllHan(const QString &word)
+bool AllWordChars(const QString &word)
 {
     if (word.isEmpty())
         return false;
     for (uint c : word.toUcs4())
-        if (!IsHan(c))
+        if (!IsWordChar(c))
             return false;
     return true;
 }
@@ -174,10 +175,10 @@ QString TNodeTextIndex::GramsOf(const QString &text)
     grams.reserve(text.size() * 3);
     auto append = [&grams](uint c) { const char32_t u = c; grams += QString::fromUcs4(&u, 1); };
     for (qsizetype i = 0; i < chars.size(); ++i) {
-        if (!IsHan(chars[i]))
+        if (!IsWordChar(chars[i]))
             continue;
         append(chars[i]);
-        if (i + 1 < chars.size() && IsHan(chars[i + 1]))
+        if (i + 1 < chars.size() && IsWordChar(chars[i + 1]))
             append(chars[i + 1]);
         grams += u' ';
     }
@@ -308,7 +309,7 @@ QList<int> TNodeTextIndex::Find(const QString &words) const
     for (const QString &word : Words(words)) {
         QSqlQuery q;
         const qsizetype length = word.toUcs4().size();
-        if (AllHan(word)) {
+        if (AllWordChars(word)) {
             QString match;
             if (length == 1) {
                 match = Quoted(word) + u'*';

@@ -14,13 +14,14 @@
 // strings, a text file) is kept beside its row in the same database:
 //
 //   NodeText       NodeID → the extracted text
-//   NodeTextTri    FTS5 trigram index of that text, for words of three and
-//                  more characters that are not all Chinese
-//   NodeTextGram   FTS5 index of the Chinese characters as overlapping pairs
-//                  ("混凝土浇筑" → 混凝 凝土 土浇 浇筑 筑): a Chinese word of two
-//                  and more characters is the phrase of its pairs, a single
-//                  character the prefix of a pair, so one- and two-character
-//                  words (which a trigram index cannot find) are found exactly
+//   NodeTextGram   FTS5 index of the text's words (Chinese characters,
+//                  letters, figures) as overlapping pairs ("C30混凝土" → C3 30
+//                  0混 混凝 凝土 土): a word of two and more characters is the
+//                  phrase of its pairs, a single character the prefix of a
+//                  pair, so one- and two-character words (which a trigram
+//                  index cannot find) are found exactly
+//   NodeTextTri    FTS5 trigram index of the text, for words of three and more
+//                  characters that hold punctuation
 //   NodeTextStale  NodeIDs whose text is not indexed yet
 //
 // Triggers on the file table put every inserted, rewritten or deleted row
@@ -38,7 +39,7 @@ public:
     static QString ExtractText(const QByteArray &stream);
     // The same for the file's bytes.
     static QString ExtractFileText(const QByteArray &bytes);
-    // The pairs of Chinese characters of `text`, separated by blanks.
+    // The pairs of word characters of `text`, separated by blanks.
     static QString GramsOf(const QString &text);
 
     // Whether the index has been made in this database.

@@ -220,10 +220,10 @@ TEST_F(SearchTest, FullTextFindsWordsOfEveryLengthAndFollowsEditsAndDeletions)
         return paths;
     };
     const QStringList only{QStringLiteral(u"主体施工")};
-    for (const QString &words : {u"混凝土"_qs, u"浇筑"_qs, u"土"_qs, u"C30"_qs, u"c30混凝土"_qs, u"30"_qs,
-                                 u"混凝土 振捣"_qs})
+    for (const QString &words : {u"混凝土"_qs, u"浇筑"_qs, u"土"_qs, u"C30"_qs, u"c30混凝土"_qs, u"30"_qs, u"0混"_qs,
+                                 u"c"_qs, u"混凝土 振捣"_qs, u"浇筑，分层"_qs, u"，分"_qs})
         EXPECT_EQ(found(words), only) << words.toStdString();
-    for (const QString &words : {u"土浇筑混"_qs, u"混凝土 安全员"_qs, u"钢筋"_qs})
+    for (const QString &words : {u"土浇筑混"_qs, u"混凝土 安全员"_qs, u"钢筋"_qs, u"C31"_qs, u"3混"_qs, u"，混"_qs})
         EXPECT_TRUE(found(words).isEmpty()) << words.toStdString();
     EXPECT_EQ(found(u"施工"_qs), QStringList{u"安全措施"_qs});
     const QList<TSearchHit> hits = search.SearchFullText(QStringLiteral(u"浇筑"), search.AllBoxesEntry());
@@ -257,7 +257,7 @@ TEST_F(SearchTest, FullTextFindsWordsOfEveryLengthAndFollowsEditsAndDeletions)
 
 TEST(NodeTextIndex, TextOfEveryKindOfNodeFile)
 {
-    EXPECT_EQ(TNodeTextIndex::GramsOf(QStringLiteral(u"C30混凝土，浇筑")), QStringLiteral(u"混凝 凝土 土 浇筑 筑 "));
+    EXPECT_EQ(TNodeTextIndex::GramsOf(QStringLiteral(u"C30混凝土，浇筑")), QStringLiteral(u"C3 30 0混 混凝 凝土 土 浇筑 筑 "));
     EXPECT_EQ(TNodeTextIndex::ExtractFileText(QStringLiteral(u"纯文本 GB").toUtf8()), QStringLiteral(u"纯文本 GB"));
     QStringEncoder gb("GB18030");
     const QByteArray gbBytes = gb.encode(QStringLiteral(u"国标编码的文本"));
