@@ -253,6 +253,10 @@ QString TBestPlan::EvaluateRule3(int row)
 
 bool TBestPlan::EvaluatePlan()
 {
+    if (Rule < 1 || Rule > 3) {
+        ShowMessage(QStringLiteral(u"错误"), QStringLiteral(u"系统出错，请重新启动"), TMsgIcon::Error);
+        return false;
+    }
     QStringList results;
     try {
         for (int row = 1; row <= m_grid.Rows(); ++row) {

@@ -676,6 +676,7 @@ void TBestPlanMainForm::SaveCombinations()
 
 void TBestPlanMainForm::Calculate()
 {
+    ClearSpread();
     Guarded([this] {
         if (!m_plan.ValidateInputs())
             return;

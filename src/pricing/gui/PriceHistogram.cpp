@@ -3,7 +3,6 @@
 #include "pricing/PlanRules.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 
@@ -56,32 +55,67 @@ void TPriceHistogram::paintEvent(QPaintEvent *)
         return;
     }
 
-    const int line = fm.height();
-    const QRect plot = rect().adjusted(12, 2 * line + 10, -12, -(line + 12));
-    const std::vector<int> counts = m_spread.Histogram(Bins);
-    const int highest = std::max(1, *std::max_element(counts.begin(), counts.end()));
     double lo = m_spread.Min(), hi = m_spread.Max();
-    if (hi - lo < 1e-9) { // every trial gave the same price: a narrow bar in the middle
+    const double width = hi - lo;
+    if (width < 1e-9) { // every trial gave the same price: one bar in the middle
         const double pad = std::max(std::abs(lo) * 0.001, 0.001);
         lo -= pad;
         hi += pad;
     }
-    const auto xOf = [&](double v) { return plot.left() + (v - lo) / (hi - lo) * plot.width(); };
+    const int line = fm.height();
+    const int left = 12, right = this->width() - 12;
+    const auto xOf = [&](double v) { return left + (v - lo) / (hi - lo) * (right - left); };
+
+    // The marker captions go above the plot, each on the first row where it
+    // does not run into another.
+    struct TMarker
+    {
+        double value;
+        QColor color;
+        Qt::PenStyle style;
+        QString text;
+        QRect box;
+    };
+    QList<TMarker> markers{
+        {m_spread.Mean(), QColor(0xc0, 0x20, 0x20), Qt::SolidLine, QStringLiteral(u"均值"), {}},
+        {m_spread.Percentile(0.05), QColor(0x2a, 0x7a, 0x2a), Qt::DashLine, QStringLiteral(u"5%"), {}},
+        {m_spread.Percentile(0.95), QColor(0x2a, 0x7a, 0x2a), Qt::DashLine, QStringLiteral(u"95%"), {}},
+    };
+    if (m_marked && *m_marked >= lo && *m_marked <= hi)
+        markers.append({*m_marked, QColor(0xd0, 0x80, 0x00), Qt::DotLine, QStringLiteral(u"我方报价"), {}});
+    QList<QRect> placed;
+    int rows = 1;
+    for (TMarker &m : markers) {
+        m.text += u' ' + Pricing::FormatPrice(m.value);
+        const int w = fm.horizontalAdvance(m.text) + 8;
+        const int x = std::clamp(int(xOf(m.value)) - w / 2, 2, this->width() - w - 2);
+        for (int row = 0;; ++row) {
+            const QRect box(x, 4 + row * line, w, line);
+            if (std::none_of(placed.begin(), placed.end(), [&](const QRect &r) { return r.intersects(box); })) {
+                m.box = box;
+                placed.append(box);
+                rows = std::max(rows, row + 1);
+                break;
+            }
+        }
+    }
+    const QRect plot(QPoint(left, 4 + rows * line + 6), QPoint(right, height() - line - 12));
 
     // Bars.
+    const std::vector<int> counts = m_spread.Histogram(Bins);
+    const int highest = std::max(1, *std::max_element(counts.begin(), counts.end()));
     p.setPen(QColor(0x3d, 0x6f, 0xb0));
     p.setBrush(QColor(0x8f, 0xb4, 0xe3));
-    const double single = m_spread.Max() - m_spread.Min();
     for (int b = 0; b < Bins; ++b) {
         if (counts[std::size_t(b)] == 0)
             continue;
         double x0, x1;
-        if (single < 1e-9) {
+        if (width < 1e-9) {
             x0 = xOf(m_spread.Min()) - plot.width() / double(Bins) / 2;
             x1 = x0 + plot.width() / double(Bins);
         } else {
-            x0 = xOf(m_spread.Min() + single * b / Bins);
-            x1 = xOf(m_spread.Min() + single * (b + 1) / Bins);
+            x0 = xOf(m_spread.Min() + width * b / Bins);
+            x1 = xOf(m_spread.Min() + width * (b + 1) / Bins);
         }
         const double h = double(counts[std::size_t(b)]) / highest * plot.height();
         p.drawRect(QRectF(x0, plot.bottom() - h, std::max(1.0, x1 - x0 - 1), h));
@@ -93,19 +127,14 @@ void TPriceHistogram::paintEvent(QPaintEvent *)
     p.drawText(QRect(plot.center().x(), plot.bottom() + 4, plot.width() / 2, line), Qt::AlignRight,
                Pricing::FormatPrice(m_spread.Max()));
 
-    // Marker lines with their captions above the plot.
-    const auto marker = [&](double v, const QColor &color, Qt::PenStyle style, const QString &caption, int row) {
-        const double x = xOf(v);
-        p.setPen(QPen(color, 2, style));
-        p.drawLine(QPointF(x, plot.top() - 2), QPointF(x, plot.bottom()));
-        const QString text = caption + u' ' + Pricing::FormatPrice(v);
-        const int w = fm.horizontalAdvance(text) + 4;
-        const int left = std::clamp(int(x) - w / 2, 2, width() - w - 2);
-        p.drawText(QRect(left, 4 + row * line, w, line), Qt::AlignCenter, text);
-    };
-    marker(m_spread.Percentile(0.05), QColor(0x2a, 0x7a, 0x2a), Qt::DashLine, QStringLiteral(u"5%"), 1);
-    marker(m_spread.Percentile(0.95), QColor(0x2a, 0x7a, 0x2a), Qt::DashLine, QStringLiteral(u"95%"), 1);
-    marker(m_spread.Mean(), QColor(0xc0, 0x20, 0x20), Qt::SolidLine, QStringLiteral(u"均值"), 0);
-    if (m_marked && *m_marked >= lo && *m_marked <= hi)
-        marker(*m_marked, QColor(0xd0, 0x80, 0x00), Qt::DotLine, QStringLiteral(u"我方报价"), 0);
+    for (const TMarker &m : markers) {
+        const double x = xOf(m.value);
+        p.setPen(QPen(m.color, 2, m.style));
+        p.drawLine(QPointF(x, m.box.bottom() + 1), QPointF(x, plot.bottom()));
+    }
+    for (const TMarker &m : markers) {
+        p.fillRect(m.box, Qt::white);
+        p.setPen(m.color);
+        p.drawText(m.box, Qt::AlignCenter, m.text);
+    }
 }
