@@ -312,6 +312,8 @@ void TBidSystem::WireCommands()
     a["actUserManage"]->setEnabled(BidUserManage().IsSys);
     a["actHelp"]->setEnabled(true);
     a["actAbout"]->setEnabled(true);
+    // The bid price simulation needs no box.
+    a["actCalcBestBid"]->setEnabled(form.Commands().IsWired("actCalcBestBid"));
 
     QObject::connect(a["actUserManage"], &QAction::triggered, &form, [] { BidUserManage().ManageUsers(); });
     QObject::connect(a["actChangePW"], &QAction::triggered, &form, [] { BidUserManage().ChangePassword(); });

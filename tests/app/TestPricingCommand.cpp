@@ -2,11 +2,15 @@
 // database whatever box is selected, and explains a missing database.
 #include "app/BidActions.h"
 #include "app/BidMainFrm.h"
+#include "app/BidSystemClass.h"
 #include "base/BidGlobals.h"
 #include "base/BidSysInfo.h"
 #include "platform/db/InstallationRoot.h"
 #include "pricing/gui/BestPlanMainFrm.h"
 #include "support/ScriptedPrompt.h"
+#include "users/BidUserManage.h"
+#include "users/UserAccounts.h"
+#include "users/UserDialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,7 +39,41 @@ struct TPricingRoot
     ~TPricingRoot() { SetBidSysInfo(nullptr); }
 };
 
+// The administrator logs in without a password.
+class TAdminLogin final : public TUserDialogs
+{
+public:
+    std::optional<TLoginResult> RunLogin(TUserAccounts &accounts) override
+    {
+        return TLoginResult{accounts.Users().first(), QString()};
+    }
+    void RunManageUsers(TUserAccounts &) override {}
+    std::optional<QString> RunChangePassword(const QString &) override { return std::nullopt; }
+};
+
 } // namespace
+
+TEST(PricingCommand, IsEnabledInTheStartedProgram)
+{
+    QTemporaryDir root;
+    Db::SeedInstallationRoot(root.path(), qEnvironmentVariable("TENDRIX_SHARE"));
+    TAdminLogin login;
+    TUserDialogs *previous = SetUserDialogs(&login);
+    TScriptedPrompt prompt;
+    {
+        TBidSystem system(root.path());
+        system.InstallUserDialogs = false;
+        ASSERT_TRUE(system.Start()) << prompt.texts().join(u'\n').toStdString();
+        TBidMainForm *form = system.MainForm();
+        form->UpdateCommands();
+        EXPECT_TRUE(form->Actions()["actCalcBestBid"]->isEnabled());
+        form->ClosingWithoutQuestion = true;
+        system.Finish();
+        system.Shutdown();
+    }
+    SetUserDialogs(previous);
+    BidUserManage().Clear();
+}
 
 TEST(PricingCommand, OpensTheWizardWithoutASelectedBox)
 {
