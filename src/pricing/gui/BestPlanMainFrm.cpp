@@ -728,7 +728,7 @@ void TBestPlanMainForm::UpdateShare()
     }
     const double price = text.toDouble();
     m_chart->SetMarkedPrice(price);
-    m_lblShare->setText(QStringLiteral(u"为最接近评标基准价的有效报价的比例：%1%")
+    m_lblShare->setText(QStringLiteral(u"模拟中成为最接近评标基准价的有效报价的比例：%1%")
                             .arg(QString::number(s.WinShare(price) * 100.0, 'f', 1)));
 }
 
