@@ -314,6 +314,8 @@ void TBidSystem::WireCommands()
     a["actAbout"]->setEnabled(true);
     a["actSearch"]->setEnabled(true);
     a["actOrgChart"]->setEnabled(true);
+    // The bid price simulation needs no box.
+    a["actCalcBestBid"]->setEnabled(form.Commands().IsWired("actCalcBestBid"));
 
     QObject::connect(a["actUserManage"], &QAction::triggered, &form, [] { BidUserManage().ManageUsers(); });
     QObject::connect(a["actChangePW"], &QAction::triggered, &form, [] { BidUserManage().ChangePassword(); });
