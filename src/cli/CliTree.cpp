@@ -1,5 +1,6 @@
 // tendrix-cli tree dump FILE: loads node markup into a tree and lists its nodes.
 #include "CliCommand.h"
+#include "CliNodeLine.h"
 
 #include "library/TBidNode.h"
 #include "library/TBidSingleTree.h"
@@ -42,20 +43,7 @@ int treeDump(const QStringList &args, QTextStream &out, QTextStream &err)
         pending.pop_back();
         for (int i = n->ChildCount() - 1; i >= 0; --i)
             pending.emplace_back(n->Child(i), depth + 1);
-        QString line = CliIndent(depth);
-        line += n->Text();
-        line += QStringLiteral(u" [id=%1 level=%2 type=%3 kind=%4]")
-                    .arg(n->NodeID())
-                    .arg(n->NodeLevel())
-                    .arg(n->NodeType())
-                    .arg(n->FileKind());
-        if (n->Finished())
-            line += QStringLiteral(u" finished");
-        if (n->PageBreak())
-            line += QStringLiteral(u" pagebreak");
-        if (n->Shared())
-            line += QStringLiteral(u" shared");
-        out << line << '\n';
+        out << CliNodeLine(n, depth) << '\n';
     }
     return 0;
 }

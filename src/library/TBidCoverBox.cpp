@@ -5,6 +5,11 @@
 #include "TBidCommands.h"
 #include "TBidTree.h"
 
+#include "platform/core/Prompt.h"
+
+#include <QFile>
+#include <QScopeGuard>
+
 TBidCoverBox::TBidCoverBox(int boxId, QObject *parent) : TBidDataBox(0, boxId, parent)
 {
     SetDragEnabled(CurrentUserIsAdmin());
@@ -33,4 +38,25 @@ void TBidCoverBox::UpdateActions(TBidCommands &c)
             "actPackBid", "actCalculateYS", "actCalculateYD", "actRSManage", "actSBManage", "actImportQuarix",
             "actImportTPrj"},
            false);
+}
+
+void TBidCoverBox::InsertCoverPicture(TCoverPictureTarget *target)
+{
+    if (!target || !target->IsActive())
+        return;
+    const TBidNode *node = Tree()->Selected();
+    if (!node || !node->IsFileNode() || !BidNodeKinds::IsPictureKind(node->FileKind()))
+        return;
+    const auto removeFile = qScopeGuard([this] {
+        if (!m_picturePath.isEmpty())
+            QFile::remove(m_picturePath);
+    });
+    m_picturePath.clear();
+    m_picturePath = ExtractNodeFile(node, QString());
+    // Without its file row the node gives no file, and nothing is inserted.
+    if (m_picturePath.isEmpty()) {
+        ShowMessage(QStringLiteral(u"提示"), node->Text() + QStringLiteral(u"节点挂接文件记录丢失"), TMsgIcon::Warning);
+        return;
+    }
+    target->InsertPicture(m_picturePath);
 }

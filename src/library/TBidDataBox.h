@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QSqlDatabase>
+#include <QStringList>
 
 class QIODevice;
 class TBidNode;
@@ -124,6 +125,39 @@ public:
     static void DeleteFileRecord(int libKind, int nodeId);
     void DeleteNodeFile(const TBidNode *node);
 
+    // --- clipboard and sharing (TBidDataBoxClipboard.cpp) -----------------------
+    // The selected nodes onto the program's clipboard (copy mode).
+    virtual void Copy();
+    // Copy, then cut mode: the nodes are shown dimmed until they are pasted.
+    virtual void Cut();
+    // Pastes under the selected node (under its parent for a file node).
+    virtual void Paste();
+    // Pastes the clipboard's nodes under `target` (at the top level for
+    // none); every pasted file node gets a new row of this box's library, and
+    // after a cut the cut nodes and their rows go. The first copy, or null.
+    TBidNode *PasteNodes(TBidNode *target);
+    // A copy of `node` alone (no children, not shared) as the last child of
+    // `target`, or at the end of the top level.
+    TBidNode *CopyNodeTo(TBidNode *node, TBidNode *target);
+    // A copy of `node` with its whole subtree as the last child of `target`
+    // (or the last top-level node); the files get new rows, shares are not copied.
+    TBidNode *CopySubtreeTo(TBidNode *node, TBidNode *target);
+    // CopyNodeTo for each node; the first copy.
+    TBidNode *CopyNodesTo(const QList<TBidNode *> &nodes, TBidNode *target);
+    // `target` takes `source`'s fields and a new row with a copy of its file
+    // (NodeID 0 when the source has no row).
+    virtual void CopyNodeWithFile(const TBidNode *source, TBidNode *target);
+    // A new row of library `targetLib` with the data and keywords of row
+    // `nodeId` of `sourceLib` owned by `ownerId` (user library; 0 the current
+    // user); the new NodeID, -1 when there is no such row.
+    static int DuplicateNodeFile(int sourceLib, int targetLib, int nodeId, int ownerId = 0);
+    // Marks the selected node shared with the other users, or not; the share
+    // rows follow at the next save.
+    void ShareNode();
+    void UnshareNode();
+    // The box a node belongs to, or null.
+    static TBidDataBox *BoxOfNode(const TBidNode *node);
+
     // --- permissions -----------------------------------------------------------
     // The current user may change this box: anyone in the user library, only
     // an administrator in the system library.
@@ -167,4 +201,11 @@ protected:
     QVariantList RowKey() const;
 
     bool m_inSave = false; // SaveBox holds a write transaction
+
+private:
+    // After a cut was pasted: the cut nodes and their file rows go, and the tree is stored.
+    void RemoveCutNodes(const QList<TBidNode *> &entries);
+
+    bool m_inPaste = false;  // PasteNodes holds a write transaction
+    QStringList m_lostFiles; // captions of pasted nodes whose file row was missing
 };

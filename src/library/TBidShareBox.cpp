@@ -3,8 +3,10 @@
 #include "TBidCommands.h"
 #include "TBidTree.h"
 #include "TBidTreeModel.h"
+#include "TBidTreeStream.h"
 
 #include "platform/core/BidError.h"
+#include "platform/core/Prompt.h"
 #include "platform/db/Database.h"
 
 #include <QHash>
@@ -14,6 +16,43 @@ TBidShareBox::TBidShareBox(int boxId, QObject *parent) : TBidDataBox(1, boxId, p
     SetSaveEdits(false);
     Tree()->SetBidLocked(true);
     SetDragEnabled(false);
+}
+
+void TBidShareBox::LoadShares(TBidSingleTree *tree, const QSqlDatabase &db, int userId, QStringList *damaged)
+{
+    QHash<int, QString> users;
+    QSqlQuery u = Db::Exec(db, QStringLiteral("SELECT UserID, UserName FROM SYS_BidUser"));
+    while (u.next())
+        users.insert(u.value(0).toInt(), u.value(1).toString());
+
+    QSqlQuery shares = Db::Exec(db,
+                                QStringLiteral("SELECT UserID, NodeStream FROM Sys_UserRight WHERE UserID <> ? "
+                                               "ORDER BY UserID, rowid"),
+                                {userId});
+    int lastUser = 0;
+    TBidNode *userNode = nullptr;
+    while (shares.next()) {
+        const int owner = shares.value(0).toInt();
+        if (owner != lastUser || !userNode) {
+            lastUser = owner;
+            userNode = nullptr;
+            const auto it = users.constFind(owner);
+            if (it != users.cend()) {
+                userNode = tree->AppendNode(nullptr, *it);
+                userNode->SetNodeType(ntTitle);
+                userNode->SetData(owner);
+            }
+        }
+        if (!userNode || shares.value(1).isNull())
+            continue; // a user who no longer exists shares nothing
+        try {
+            TBidTreeStream(tree).LoadBytes(shares.value(1).toByteArray(), userNode, false);
+        } catch (const TBidError &) {
+            // One damaged share does not hide the others.
+            if (damaged && !damaged->contains(userNode->Text()))
+                damaged->append(userNode->Text());
+        }
+    }
 }
 
 bool TBidShareBox::LoadTree()
@@ -27,38 +66,13 @@ bool TBidShareBox::LoadTree()
     SetCaption(row.value(0).toString());
     SetTabVisible(row.value(1).toBool());
 
-    QHash<int, QString> users;
-    QSqlQuery u = Db::Exec(db, QStringLiteral("SELECT UserID, UserName FROM SYS_BidUser"));
-    while (u.next())
-        users.insert(u.value(0).toInt(), u.value(1).toString());
-
     Tree()->ClearNodes();
-    QSqlQuery shares = Db::Exec(db,
-                                QStringLiteral("SELECT UserID, NodeStream FROM Sys_UserRight WHERE UserID <> ? "
-                                               "ORDER BY UserID, rowid"),
-                                {CurrentUserID()});
-    int lastUser = 0;
-    TBidNode *userNode = nullptr;
-    while (shares.next()) {
-        const int userId = shares.value(0).toInt();
-        if (userId != lastUser || !userNode) {
-            lastUser = userId;
-            userNode = nullptr;
-            const auto it = users.constFind(userId);
-            if (it != users.cend()) {
-                userNode = Tree()->AppendNode(nullptr, *it);
-                userNode->SetNodeType(ntTitle);
-                userNode->SetData(userId);
-            }
-        }
-        if (!userNode || shares.value(1).isNull())
-            continue; // a user who no longer exists shares nothing
-        try {
-            LoadNodes(shares.value(1).toByteArray(), userNode);
-        } catch (const TBidError &) {
-            // One damaged share does not hide the others.
-        }
-    }
+    QStringList damaged;
+    LoadShares(Tree(), db, CurrentUserID(), &damaged);
+    if (!damaged.isEmpty())
+        ShowMessage(QStringLiteral(u"提示"),
+                    QStringLiteral(u"以下用户共享的节点数据已损坏，不能在共享箱中显示：\n") + damaged.join(u'\n'),
+                    TMsgIcon::Warning);
     return true;
 }
 

@@ -22,6 +22,9 @@ void TBidTreeDelegate::initStyleOption(QStyleOptionViewItem *option, const QMode
     const int overlay = index.data(TBidTreeModel::OverlayRole).toInt();
     const bool cut = index.data(TBidTreeModel::CutRole).toBool();
     option->icon = TBidNodeImages::Icon(image, overlay, cut);
+    // A cut node waiting to be pasted: its caption dimmed like its image.
+    if (cut)
+        option->palette.setColor(QPalette::Text, option->palette.color(QPalette::Disabled, QPalette::Text));
     option->features |= QStyleOptionViewItem::HasDecoration;
     option->decorationSize = QSize(TBidNodeImages::ImageSize, TBidNodeImages::ImageSize);
 }
