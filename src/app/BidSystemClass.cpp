@@ -312,6 +312,7 @@ void TBidSystem::WireCommands()
     a["actUserManage"]->setEnabled(BidUserManage().IsSys);
     a["actHelp"]->setEnabled(true);
     a["actAbout"]->setEnabled(true);
+    a["actSetBidStyle"]->setEnabled(true);
 
     QObject::connect(a["actUserManage"], &QAction::triggered, &form, [] { BidUserManage().ManageUsers(); });
     QObject::connect(a["actChangePW"], &QAction::triggered, &form, [] { BidUserManage().ChangePassword(); });

@@ -37,7 +37,7 @@ TStyleParagraphForm::TStyleParagraphForm(TFormatDialog &d, QWidget *parent)
     m_cbAlignment->setObjectName(QStringLiteral("cbAlignment"));
     m_cbAlignment->addItems(TFormat::AlignmentNames());
     m_cbAlignment->setCurrentIndex(d.Int(QStringLiteral("Alignment")));
-    g->addWidget(new QLabel(QStringLiteral(u"对齐方式(&G)："), general), 0, 0);
+    g->addWidget(new QLabel(QStringLiteral(u"对齐方式："), general), 0, 0);
     g->addWidget(m_cbAlignment, 0, 1);
     m_cbOutline = new QComboBox(general);
     m_cbOutline->setObjectName(QStringLiteral("cbOutline"));
@@ -45,7 +45,7 @@ TStyleParagraphForm::TStyleParagraphForm(TFormatDialog &d, QWidget *parent)
         m_cbOutline->addItem(QStringLiteral(u"%1 级").arg(level));
     m_cbOutline->addItem(QStringLiteral(u"正文文本"));
     m_cbOutline->setCurrentIndex(std::clamp(d.Int(QStringLiteral("OutlineLevel")), 1, 10) - 1);
-    g->addWidget(new QLabel(QStringLiteral(u"大纲级别(&O)："), general), 0, 2);
+    g->addWidget(new QLabel(QStringLiteral(u"大纲级别："), general), 0, 2);
     g->addWidget(m_cbOutline, 0, 3);
     body()->addWidget(general);
 
@@ -62,13 +62,13 @@ TStyleParagraphForm::TStyleParagraphForm(TFormatDialog &d, QWidget *parent)
     const double first = d.Real(QStringLiteral("FirstLine"));
     m_cbSpecial->setCurrentIndex(first > 0 ? 1 : first < 0 ? 2 : 0);
     m_spSpecial->setValue(std::abs(first));
-    gi->addWidget(new QLabel(QStringLiteral(u"左侧(&L)："), indent), 0, 0);
+    gi->addWidget(new QLabel(QStringLiteral(u"左侧："), indent), 0, 0);
     gi->addWidget(m_spLeft, 0, 1);
-    gi->addWidget(new QLabel(QStringLiteral(u"特殊格式(&S)："), indent), 0, 2);
+    gi->addWidget(new QLabel(QStringLiteral(u"特殊格式："), indent), 0, 2);
     gi->addWidget(m_cbSpecial, 0, 3);
-    gi->addWidget(new QLabel(QStringLiteral(u"右侧(&R)："), indent), 1, 0);
+    gi->addWidget(new QLabel(QStringLiteral(u"右侧："), indent), 1, 0);
     gi->addWidget(m_spRight, 1, 1);
-    gi->addWidget(new QLabel(QStringLiteral(u"缩进值(&Y)："), indent), 1, 2);
+    gi->addWidget(new QLabel(QStringLiteral(u"缩进值："), indent), 1, 2);
     gi->addWidget(m_spSpecial, 1, 3);
     body()->addWidget(indent);
 
@@ -86,13 +86,13 @@ TStyleParagraphForm::TStyleParagraphForm(TFormatDialog &d, QWidget *parent)
     m_spLine = spin(spacing, "spLine", 1584, 0.5, QString());
     m_spLine->setValue(d.Real(QStringLiteral("LineSpacing")));
     m_lblLineUnit = new QLabel(spacing);
-    gs->addWidget(new QLabel(QStringLiteral(u"段前(&B)："), spacing), 0, 0);
+    gs->addWidget(new QLabel(QStringLiteral(u"段前："), spacing), 0, 0);
     gs->addWidget(m_spBefore, 0, 1);
-    gs->addWidget(new QLabel(QStringLiteral(u"行距(&N)："), spacing), 0, 2);
+    gs->addWidget(new QLabel(QStringLiteral(u"行距："), spacing), 0, 2);
     gs->addWidget(m_cbLineRule, 0, 3);
-    gs->addWidget(new QLabel(QStringLiteral(u"段后(&F)："), spacing), 1, 0);
+    gs->addWidget(new QLabel(QStringLiteral(u"段后："), spacing), 1, 0);
     gs->addWidget(m_spAfter, 1, 1);
-    gs->addWidget(new QLabel(QStringLiteral(u"设置值(&A)："), spacing), 1, 2);
+    gs->addWidget(new QLabel(QStringLiteral(u"设置值："), spacing), 1, 2);
     gs->addWidget(m_spLine, 1, 3);
     gs->addWidget(m_lblLineUnit, 1, 4);
     body()->addWidget(spacing);
