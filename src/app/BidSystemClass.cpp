@@ -316,6 +316,7 @@ void TBidSystem::WireCommands()
     a["actOrgChart"]->setEnabled(true);
     // The bid price simulation needs no box.
     a["actCalcBestBid"]->setEnabled(form.Commands().IsWired("actCalcBestBid"));
+    a["actSetBidStyle"]->setEnabled(true);
 
     QObject::connect(a["actUserManage"], &QAction::triggered, &form, [] { BidUserManage().ManageUsers(); });
     QObject::connect(a["actChangePW"], &QAction::triggered, &form, [] { BidUserManage().ChangePassword(); });

@@ -88,6 +88,7 @@ TEST_F(StartupTest, AdministratorReachesTheMainWindowWithDefaultSettingsStored)
     EXPECT_EQ(form->StatusText(1), QStringLiteral(u"系统标书： 保存"));
     EXPECT_TRUE(form->Actions()["actUserManage"]->isEnabled());
     EXPECT_TRUE(form->Actions()["actChangePW"]->isEnabled());
+    EXPECT_TRUE(form->Actions()["actSetBidStyle"]->isEnabled());
     // The administrator's null UISet now holds the defaults.
     const QByteArray stored =
         Db::Scalar(BidData()->conUserBidLib(),
