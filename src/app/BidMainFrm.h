@@ -128,6 +128,7 @@ private:
     void WireProjectCommands();
     void WireStyleCommands();
     void WireBidDocCommands();
+    void WireSplitCommands();
     void WirePricingCommands();
     void RebuildRecentMenu(QMenu *menu, const TRecentNodes &list);
     void PlacePanel(TBidLibFrame *frame, bool visible);

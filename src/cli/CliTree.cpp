@@ -12,27 +12,8 @@
 
 #include <vector>
 
-namespace {
-
-int treeDump(const QStringList &args, QTextStream &out, QTextStream &err)
+void CliPrintTree(const TBidSingleTree &tree, QTextStream &out)
 {
-    if (args.size() != 1) {
-        err << "usage: tendrix-cli tree dump FILE\n";
-        return 2;
-    }
-    QFile file(args.first());
-    if (!file.open(QIODevice::ReadOnly)) {
-        err << QStringLiteral(u"无法打开文件：") << args.first() << " (" << file.errorString() << ")\n";
-        return 1;
-    }
-    TBidSingleTree tree;
-    TBidTreeStream stream(&tree);
-    try {
-        stream.Load(&file, nullptr, true);
-    } catch (const TBidError &e) {
-        err << e.message() << '\n';
-        return 1;
-    }
     // Tree order without recursion; depth kept on the stack, not recounted per node.
     std::vector<std::pair<const TBidNode *, int>> pending;
     for (int i = tree.Model()->TopCount() - 1; i >= 0; --i)
@@ -57,6 +38,30 @@ int treeDump(const QStringList &args, QTextStream &out, QTextStream &err)
             line += QStringLiteral(u" shared");
         out << line << '\n';
     }
+}
+
+namespace {
+
+int treeDump(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    if (args.size() != 1) {
+        err << "usage: tendrix-cli tree dump FILE\n";
+        return 2;
+    }
+    QFile file(args.first());
+    if (!file.open(QIODevice::ReadOnly)) {
+        err << QStringLiteral(u"无法打开文件：") << args.first() << " (" << file.errorString() << ")\n";
+        return 1;
+    }
+    TBidSingleTree tree;
+    TBidTreeStream stream(&tree);
+    try {
+        stream.Load(&file, nullptr, true);
+    } catch (const TBidError &e) {
+        err << e.message() << '\n';
+        return 1;
+    }
+    CliPrintTree(tree, out);
     return 0;
 }
 
