@@ -103,7 +103,9 @@ private:
         if (!m_first)
             m_selection->TypeParagraph();
         m_first = false;
+        // A new paragraph carries on the one before it: its own style, nothing else.
         m_selection->Range()->SetStyle(style);
+        m_selection->ParagraphFormat().Reset();
         m_selection->Font().SetBold(false);
     }
 
