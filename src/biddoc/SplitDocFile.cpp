@@ -197,8 +197,8 @@ TBidNode *SplitInto(const TSplitTarget &target, const QString &path, TBidNode *n
     const QString name = QFileInfo(path).fileName();
 
     try {
-        // The first paragraph when it is a heading, else the next heading.
-        TWordRangePtr h = document->Range(0, 0);
+        // The paragraph holding position 1 when it is a heading, else the next heading.
+        TWordRangePtr h = document->Range(1, 1);
         h->Expand(Wd::Paragraph);
         if (LevelOfRange(h) < 1)
             h = NextHeading(h);
