@@ -42,6 +42,7 @@ TBidMainForm::TBidMainForm(QWidget *parent) : QMainWindow(parent), m_actions(std
     WireProjectCommands();
     WireStyleCommands();
     WireBidDocCommands();
+    WireSplitCommands();
     WirePricingCommands();
     WireSearchCommands();
     WireOrgChartCommands();

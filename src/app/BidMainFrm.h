@@ -128,6 +128,7 @@ private:
     void WireProjectCommands();
     void WireStyleCommands();
     void WireBidDocCommands();
+    void WireSplitCommands();
     void WirePricingCommands();
     void WireSearchCommands();
     void WireOrgChartCommands();

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class TBidSingleTree;
+
 // A subcommand of tendrix-cli. Each Cli*.cpp registers its commands with a
 // static TCliRegistration; `words` are the command's leading words
 // ("markup check"), `usage` the rest of its synopsis.
@@ -34,3 +36,7 @@ inline QString CliIndent(int depth)
         return QString(2 * depth, u' ');
     return QString(2 * CliMaxIndentDepth, u' ') + QStringLiteral(u"[%1] ").arg(depth);
 }
+
+// Lists a tree's nodes in tree order, one line each, indented by depth:
+// caption [id=… level=… type=… kind=…] and the flags that are set.
+void CliPrintTree(const TBidSingleTree &tree, QTextStream &out);

@@ -13,6 +13,21 @@
 
 #include <vector>
 
+void CliPrintTree(const TBidSingleTree &tree, QTextStream &out)
+{
+    // Tree order without recursion; depth kept on the stack, not recounted per node.
+    std::vector<std::pair<const TBidNode *, int>> pending;
+    for (int i = tree.Model()->TopCount() - 1; i >= 0; --i)
+        pending.emplace_back(tree.Model()->Top(i), 0);
+    while (!pending.empty()) {
+        const auto [n, depth] = pending.back();
+        pending.pop_back();
+        for (int i = n->ChildCount() - 1; i >= 0; --i)
+            pending.emplace_back(n->Child(i), depth + 1);
+        out << CliNodeLine(n, depth) << '\n';
+    }
+}
+
 namespace {
 
 int treeDump(const QStringList &args, QTextStream &out, QTextStream &err)
@@ -34,17 +49,7 @@ int treeDump(const QStringList &args, QTextStream &out, QTextStream &err)
         err << e.message() << '\n';
         return 1;
     }
-    // Tree order without recursion; depth kept on the stack, not recounted per node.
-    std::vector<std::pair<const TBidNode *, int>> pending;
-    for (int i = tree.Model()->TopCount() - 1; i >= 0; --i)
-        pending.emplace_back(tree.Model()->Top(i), 0);
-    while (!pending.empty()) {
-        const auto [n, depth] = pending.back();
-        pending.pop_back();
-        for (int i = n->ChildCount() - 1; i >= 0; --i)
-            pending.emplace_back(n->Child(i), depth + 1);
-        out << CliNodeLine(n, depth) << '\n';
-    }
+    CliPrintTree(tree, out);
     return 0;
 }
 

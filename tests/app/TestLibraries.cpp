@@ -112,10 +112,18 @@ TEST_F(LibraryAppTest, TitlesAreCreatedRenamedMovedAndSavedThroughTheCommands)
     ASSERT_TRUE(Trigger("actSaveBox"));
     const QByteArray stored = UserStructData(2).toByteArray();
     EXPECT_TRUE(stored.startsWith("\r\n<Tree BidLibID=\"1\" BidBoxID=\"2\">"));
-    // The current bid box was never changed: saving it writes nothing.
+    // The current bid box was never changed: saving it writes nothing (a
+    // mark put in place of its stored tree stays there).
+    const QByteArray stored1 = UserStructData(1).toByteArray();
+    const auto putTree = [this](const QByteArray &bytes) {
+        Db::Exec(UserDb(), QStringLiteral("UPDATE Sys_UserBox SET StructData = ? WHERE BoxID = 1 AND UserID = ?"),
+                 {bytes, BidUserManage().UserID});
+    };
+    putTree("unchanged");
     Focus(UserBox(1));
     ASSERT_TRUE(Trigger("actSaveBox"));
-    EXPECT_TRUE(UserStructData(1).isNull());
+    EXPECT_EQ(UserStructData(1).toByteArray(), QByteArray("unchanged"));
+    putTree(stored1);
 
     const QString before = Outline(tree->Model());
     EXPECT_EQ(before, QStringLiteral(u"新的标题\n  新的标题\n  新的标题\n  第三节\n"));

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QBuffer>
+#include <QDateTime>
+#include <QMap>
 #include <QRandomGenerator>
 
 namespace Db {
@@ -196,7 +198,175 @@ void seedOutlines(const QSqlDatabase &db, const QString &dbName, const QString &
     }
 }
 
-void createFromSteps(const QString &file, const TSchemaSteps &steps, const QString &shareDir = {})
+// --- the sample bid project of a new installation -------------------------------
+//
+// A new installation's current bid box holds one sample project, so that a
+// contractor sees at once what a project looks like and what generating it
+// gives. Its outline (sample/project.txt: "@key value" lines for the
+// project's information, then one title per line, two blanks a level,
+// "title = NAME" for a title with a document) and its documents
+// (sample/docs/NAME.docx, written at build time) come from the shipped
+// defaults; the project's own document is the blank document.
+
+struct TSampleTitle
+{
+    QString text;
+    int depth = 0;
+    QString document; // NAME of sample/docs/NAME.docx, or empty
+};
+
+struct TSampleProject
+{
+    QMap<QString, QString> info; // "project", "type", "unit", "gk", "pbff", ...
+    QList<TSampleTitle> titles;
+};
+
+TSampleProject readSampleProject(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TBidError(QStringLiteral(u"示例工程文件不能读取：") + path);
+    const auto fail = [&path](int line, const QString &what) {
+        return TBidError(QStringLiteral(u"示例工程文件有误（") + path + QStringLiteral(u" 第")
+                         + QString::number(line) + QStringLiteral(u"行）：") + what);
+    };
+    TSampleProject project;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    int previousDepth = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines[i];
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.trimmed().isEmpty() || line.trimmed().startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'@')) {
+            const qsizetype blank = line.indexOf(u' ');
+            if (blank < 0)
+                throw fail(i + 1, QStringLiteral(u"项目信息缺少内容"));
+            project.info.insert(line.mid(1, blank - 1), line.mid(blank + 1).trimmed());
+            continue;
+        }
+        int blanks = 0;
+        while (blanks < line.size() && line[blanks] == u' ')
+            ++blanks;
+        if (blanks % 2 != 0)
+            throw fail(i + 1, QStringLiteral(u"缩进应为两个空格的倍数"));
+        const int depth = blanks / 2;
+        if (depth > previousDepth + 1)
+            throw fail(i + 1, QStringLiteral(u"缩进比上一行深了不止一级"));
+        TSampleTitle title;
+        title.depth = depth;
+        const qsizetype eq = line.lastIndexOf(u'=');
+        title.text = (eq < 0 ? line : line.left(eq)).trimmed();
+        if (eq >= 0)
+            title.document = line.mid(eq + 1).trimmed();
+        if (title.text.isEmpty() || (eq >= 0 && title.document.isEmpty()))
+            throw fail(i + 1, QStringLiteral(u"标题或文档名称是空的"));
+        project.titles.append(title);
+        previousDepth = depth;
+    }
+    if (project.info.value(QStringLiteral("project")).isEmpty())
+        throw TBidError(QStringLiteral(u"示例工程文件缺少“@project 项目名称”：") + path);
+    return project;
+}
+
+QByteArray readShippedFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TBidError(QStringLiteral(u"示例工程的文档不能读取：") + path);
+    return file.readAll();
+}
+
+void writeSampleNode(TXMLStreamWriter &writer, const QString &caption, int nodeId, int level, int type)
+{
+    writer.WriteTag("Node", xtkStart, true);
+    writer.WriteTextAttribute("name", caption);
+    writer.WriteIntAttribute("NodeID", nodeId);
+    writer.WriteIntAttribute("NodeLevel", level);
+    writer.WriteIntAttribute("NodeType", type);
+    writer.WriteIntAttribute("FileKind", 0);
+    writer.WriteAttribute("Finished", "false");
+    writer.WriteAttribute("PageBreak", "false");
+    writer.WriteAttribute("Shared", "false");
+    writer.CloseTag(xtkStart);
+}
+
+// Puts the sample project into the administrator's empty current bid box.
+void seedSampleProject(const QSqlDatabase &db, const QString &shareDir)
+{
+    const QDir folder(QDir(shareDir).filePath(QStringLiteral("sample")));
+    if (shareDir.isEmpty() || !QFileInfo::exists(folder.filePath(QStringLiteral("project.txt"))))
+        return;
+    const TSampleProject project = readSampleProject(folder.filePath(QStringLiteral("project.txt")));
+    QSqlQuery admin = Exec(db, QStringLiteral("SELECT UserID FROM SYS_BidUser WHERE IsSys = 1 ORDER BY UserID LIMIT 1"));
+    if (!admin.next())
+        return;
+    const int userId = admin.value(0).toInt();
+    admin.finish();
+    QSqlQuery box = Exec(db, QStringLiteral("SELECT count(*) FROM Sys_UserBox WHERE UserID = ? AND BoxID = 1 AND StructData IS NULL"),
+                         {userId});
+    if (!box.next() || box.value(0).toInt() == 0)
+        return;
+    box.finish();
+    const QString typeName = project.info.value(QStringLiteral("type"));
+    QSqlQuery type = Exec(db, QStringLiteral("SELECT PrjLXID FROM SYS_ProjectLX WHERE PrjLXName = ?"), {typeName});
+    if (!type.next())
+        throw TBidError(QStringLiteral(u"示例工程的工程类型不存在：") + typeName);
+    const int typeId = type.value(0).toInt();
+    type.finish();
+
+    const auto store = [&](const QByteArray &bytes, const QString &keywords) {
+        QSqlQuery q = Exec(db, QStringLiteral("INSERT INTO Sys_UserBidLib (UserID, NodeKeyWord, FileData) VALUES (?, ?, ?)"),
+                           {userId, keywords, CommonProc::Compress(bytes)});
+        return q.lastInsertId().toInt();
+    };
+    const QString name = project.info.value(QStringLiteral("project"));
+    const int projectId =
+        store(readShippedFile(QDir(shareDir).filePath(QStringLiteral("Template/BlankDoc.docx"))), name);
+    const QString info[] = {QStringLiteral("gk"),   QStringLiteral("pbff"), QStringLiteral("dsfx"), QStringLiteral("jzcl"),
+                            QStringLiteral("tbjh"), QStringLiteral("jcjl"), QStringLiteral("shyj"), QStringLiteral("pbqk"),
+                            QStringLiteral("cgjy"), QStringLiteral("sbjx")};
+    QVariantList values = {projectId, userId, name, typeId, project.info.value(QStringLiteral("unit")),
+                           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))};
+    for (const QString &key : info)
+        values.append(project.info.value(key));
+    Exec(db, QStringLiteral("INSERT INTO Sys_BidProject (NodeID, UserID, PrjName, PrjLXID, PrjUnit, CreateDate, "
+                            "projectGK, projectPBFF, projectDSFX, projectJZCL, projectTBJH, projectJCJL, projectSHYJ, "
+                            "projectPBQK, projectCGJY, projectSBJX) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+         values);
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    TXMLStreamWriter writer(&buffer);
+    writer.WriteTag("Tree", xtkStart, true);
+    writer.WriteIntAttribute("BidLibID", 1);
+    writer.WriteIntAttribute("BidBoxID", 1);
+    writer.CloseTag(xtkStart);
+    writeSampleNode(writer, name, projectId, -1, 2); // the levels a loaded tree gives them
+    int open = 0; // titles open below the project node
+    for (const TSampleTitle &title : project.titles) {
+        for (; open > title.depth; --open)
+            writer.WriteTag("Node", xtkEnd);
+        const int level = qMin(title.depth, 8);
+        writeSampleNode(writer, title.text, 0, level, 0);
+        ++open;
+        if (!title.document.isEmpty()) {
+            const QString docx = folder.filePath(QStringLiteral("docs/") + title.document + QStringLiteral(".docx"));
+            writeSampleNode(writer, title.text, store(readShippedFile(docx), title.text), level, 1);
+            writer.WriteTag("Node", xtkEnd);
+        }
+    }
+    for (; open > 0; --open)
+        writer.WriteTag("Node", xtkEnd);
+    writer.WriteTag("Node", xtkEnd);
+    writer.WriteTag("Tree", xtkEnd);
+    Exec(db, QStringLiteral("UPDATE Sys_UserBox SET StructData = ? WHERE UserID = ? AND BoxID = 1"), {bytes, userId});
+}
+
+void createFromSteps(const QString &file, const TSchemaSteps &steps, const QString &shareDir = {},
+                     bool withSample = false)
 {
     const QFileInfo target(file);
     if (target.exists())
@@ -208,6 +378,8 @@ void createFromSteps(const QString &file, const TSchemaSteps &steps, const QStri
             TScopedConnection connection(temporary, true);
             steps.Apply(connection.db());
             seedOutlines(connection.db(), steps.dbName(), shareDir);
+            if (withSample && steps.dbName() == u"Bid_UserLib")
+                seedSampleProject(connection.db(), shareDir);
             Exec(connection.db(), QStringLiteral("PRAGMA journal_mode=WAL"));
             QSqlQuery check = Exec(connection.db(), QStringLiteral("PRAGMA integrity_check"));
             if (!check.next() || check.value(0).toString() != u"ok")
@@ -300,7 +472,7 @@ void SeedInstallationRoot(const QString &rootPath, const QString &shareDir)
             throw TBidError(QStringLiteral(u"文件夹不能建立：") + building);
         try {
             for (const TSchemaSteps &steps : all)
-                createFromSteps(DatabaseFile(building, steps.dbName()), steps, shareDir);
+                createFromSteps(DatabaseFile(building, steps.dbName()), steps, shareDir, true);
             DbFiles::RenameNoReplace(building, data);
         } catch (...) {
             QDir(building).removeRecursively();
@@ -316,7 +488,7 @@ void SeedInstallationRoot(const QString &rootPath, const QString &shareDir)
     try {
         for (const TSchemaSteps &steps : all) {
             const QString file = DatabaseFile(data, steps.dbName());
-            createFromSteps(file, steps, shareDir);
+            createFromSteps(file, steps, shareDir, true);
             made.append(file);
         }
     } catch (...) {

@@ -26,7 +26,9 @@ QString FindShareDir(const QString &programDir);
 // Data/<Name>.db for every database from all its schema steps. Refuses a root
 // whose data folder already holds a database. Each database is built in a
 // temporary file and renamed into place only when complete; a failure leaves
-// no database behind, so the root can be initialised again.
+// no database behind, so the root can be initialised again. The
+// administrator's current bid box gets the sample project of share/sample
+// when the shipped defaults have one.
 void SeedInstallationRoot(const QString &root, const QString &shareDir);
 
 struct TUpgradeStep

@@ -267,7 +267,8 @@ TEST_F(SeededRoot, TheAdministratorHasTheSixStandardBoxes)
         EXPECT_EQ(boxes.value(4).toInt(), box.show) << qPrintable(box.name);
         EXPECT_EQ(boxes.value(5).toInt(), box.boxId);
         EXPECT_EQ(boxes.value(6).toInt(), 1);
-        EXPECT_EQ(boxes.value(7).toInt(), 1);
+        // The current bid box holds the sample project; the others start empty.
+        EXPECT_EQ(boxes.value(7).toInt(), box.boxId == 1 ? 0 : 1) << qPrintable(box.name);
     }
     EXPECT_FALSE(boxes.next());
 
