@@ -20,6 +20,7 @@ class TBidLibFrame;
 class TBidMainCommands;
 class TBidNode;
 class TBidSplitter;
+class TBidTool;
 class TRecentNodes;
 
 // The one main window: the command toolbar, the menus, the library area on
@@ -128,6 +129,8 @@ private:
     void WireProjectCommands();
     void WireStyleCommands();
     void WireBidDocCommands();
+    // The run protocol of the tool commands (the bid document, calculations, plans, imports).
+    void RunToolCommand(std::unique_ptr<TBidTool> tool);
     void WirePricingCommands();
     void RebuildRecentMenu(QMenu *menu, const TRecentNodes &list);
     void PlacePanel(TBidLibFrame *frame, bool visible);
