@@ -258,6 +258,9 @@ bool TBidDocGenerator::Generate(TBidNode *selected)
                 if (hf->Exists() && hf->PageNumbers().Count() > 0)
                     m_styleHasPageNumbers = true;
             }
+            // The template's own text goes; its styles, headers, footers and page setup stay.
+            for (int left = tocs.Count(); left > 0 && tocs.Count() > 0; --left)
+                tocs.Item(1)->Delete();
             TWordSelection &sel = m_app->Selection();
             sel.WholeStory();
             sel.Delete();

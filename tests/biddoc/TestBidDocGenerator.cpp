@@ -403,7 +403,7 @@ TEST_F(BidDocGeneratorTest, AStyleDecidesTheContentsAndKeepsItsPageNumbers)
             if (v.toObject()[QStringLiteral("kind")].toString() == u"sdt")
                 instr = v.toObject()[QStringLiteral("instr")].toString();
         const QJsonArray sections = doc[QStringLiteral("sections")].toArray();
-        ASSERT_EQ(sections.size(), 3);
+        ASSERT_EQ(sections.size(), 3) << QJsonDocument(doc).toJson().toStdString();
         if (withToc) {
             EXPECT_TRUE(instr.contains(QStringLiteral("TOC \\o \"1-3\""))) << instr.toStdString();
             EXPECT_EQ(texts(doc, 2).value(0), QStringLiteral(u"目            录"));
