@@ -12,6 +12,7 @@
 #include "library/TBidNode.h"
 #include "library/TBidProjectBox.h"
 #include "library/TBidTree.h"
+#include "library/TBidTreeModel.h"
 #include "library/TUserBidLib.h"
 #include "platform/core/TextCodec.h"
 #include "platform/db/InstallationRoot.h"

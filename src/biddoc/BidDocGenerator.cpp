@@ -275,8 +275,9 @@ bool TBidDocGenerator::Generate(TBidNode *selected)
         success = false;
     } catch (const std::exception &e) {
         success = false;
-        ShowMessage(QStringLiteral(u"错误"), QStringLiteral(u"生成标书过程中发生错误或被中断！"), TMsgIcon::Error);
-        Q_UNUSED(reason(e));
+        // The cause goes on a line of its own, so that the user can tell it to support.
+        ShowMessage(QStringLiteral(u"错误"), QStringLiteral(u"生成标书过程中发生错误或被中断！\r\n") + reason(e),
+                    TMsgIcon::Error);
     }
     if (success && Options.Finish) {
         // Real page numbers in the table of contents (and the PDF) from LibreOffice's layout.

@@ -5,6 +5,7 @@
 #include "platform/word/WordFormat.h"
 
 #include <exception>
+#include <functional>
 
 namespace WordRoutines {
 
@@ -55,17 +56,25 @@ void DemoteToBody(TWordParagraph &paragraph, bool keepLook)
     if (paragraph.OutlineLevel() != 10)
         paragraph.SetOutlineLevel(10); // a level set on the paragraph itself
 
+    // Each value goes back on its own: one the engine cannot set (a theme
+    // colour without an index) leaves the others.
     TWordFont after = text->Font();
+    const auto keep = [](const std::function<void()> &set) {
+        try {
+            set();
+        } catch (const std::exception &) {
+        }
+    };
     if (!name.isEmpty())
-        after.SetName(name);
+        keep([&] { after.SetName(name); });
     if (size != Wd::Undefined && size > 0)
-        after.SetSize(size);
+        keep([&] { after.SetSize(size); });
     if (bold != Wd::Undefined)
-        after.SetBold(bold != 0);
-    if (colour != Wd::Undefined)
-        after.SetColorIndex(colour);
-    if (alignment != Wd::Undefined)
-        range->ParagraphFormat().SetAlignment(alignment);
+        keep([&] { after.SetBold(bold != 0); });
+    if (colour >= 1 && colour <= 16)
+        keep([&] { after.SetColorIndex(colour); });
+    if (alignment >= Wd::AlignLeft && alignment <= Wd::AlignDistribute)
+        keep([&] { range->ParagraphFormat().SetAlignment(alignment); });
 }
 
 void DemoteHeadings(const TWordRangePtr &range)

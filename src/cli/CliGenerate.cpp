@@ -129,7 +129,9 @@ int runGenerate(const QStringList &args, QTextStream &out, QTextStream &err)
     TSession session;
     session.info = std::make_unique<TBidSysInfo>(root);
     SetBidSysInfo(session.info.get());
-    TWordApplication::SetNormalTemplatePath(session.info->TemplatePath() + QStringLiteral("/Normal.dotx"));
+    const QString normal = session.info->TemplatePath() + QStringLiteral("/Normal.dotx");
+    if (QFileInfo::exists(normal))
+        TWordApplication::SetNormalTemplatePath(normal);
     session.data = std::make_unique<TBidData>(*session.info);
     SetBidData(session.data.get());
 

@@ -8,6 +8,9 @@
 #include "platform/core/CommonProc.h"
 
 #include <QFileInfo>
+#include <QStandardPaths>
+
+#include "platform/office/OfficeService.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -100,6 +103,14 @@ TEST_F(BidDocGeneratorTest, TheBidHasCoverContentsAndBodyWithHeadingsAtTheirDept
     for (int depth = 2; depth <= 12; ++depth)
         EXPECT_EQ(levelOf(doc, QStringLiteral(u"第%1层标题").arg(depth)), std::min(depth + 1, 9)) << depth;
     EXPECT_EQ(levelOf(doc, QStringLiteral(u"文件里的标题")), 0);
+    for (const QJsonValue &v : doc[QStringLiteral("items")].toArray())
+        if (v.toObject()[QStringLiteral("text")].toString() == u"文件里的标题") {
+            // The demoted heading keeps its size, colour and alignment.
+            const QJsonObject look = v.toObject()[QStringLiteral("look")].toObject();
+            EXPECT_EQ(look[QStringLiteral("jc")].toString(), QStringLiteral("center"));
+            EXPECT_EQ(look[QStringLiteral("sz")].toInt(), 32);
+            EXPECT_EQ(look[QStringLiteral("color")].toString().toUpper(), QStringLiteral("FF0000"));
+        }
     EXPECT_EQ(levelOf(doc, QStringLiteral(u"我方愿意承担本工程的施工。")), 0);
 
     // The body in tree order.
@@ -304,7 +315,8 @@ TEST_F(BidDocGeneratorTest, AFailureWhileSavingIsReported)
     gen.Options = options(folder + QStringLiteral("/a.docx"));
     gen.Pump = [&] { QDir(folder).removeRecursively(); };
     EXPECT_FALSE(gen.Generate(prj));
-    EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral(u"生成标书过程中发生错误或被中断！")});
+    ASSERT_EQ(prompt.texts().size(), 1);
+    EXPECT_TRUE(prompt.lastText().startsWith(QStringLiteral(u"生成标书过程中发生错误或被中断！\r\n"))) << prompt.lastText().toStdString();
     EXPECT_EQ(prompt.shown().value(0).caption, QStringLiteral(u"错误"));
 }
 
@@ -319,8 +331,12 @@ TEST_F(BidDocGeneratorTest, TheBidIsAttachedToTheProjectOrKeptWhenThatFails)
     EXPECT_TRUE(QFileInfo(output).fileName().startsWith(QStringLiteral("Bid3CreateBiaoShu")));
     const QByteArray generated = ReadAll(output);
 
+    // A file the editor registered meanwhile is not the run's to delete.
+    const QString editing = CommonProc::CreateUniqueFile(info->TempPath() + QStringLiteral("BidTempDoc.docx"));
+    ASSERT_FALSE(editing.isEmpty());
     TBidDocRun run{true, false, output, prj, gen};
     TCreateBidDoc::Finish(run);
+    EXPECT_TRUE(QFileInfo::exists(editing));
     EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral(u"标书文档已挂接到项目节点。\r\n要查看标书，请双击项目节点。")});
     QByteArray stored;
     ASSERT_GE(TBidDataBox::ReadFileRecord(1, prj->NodeID(), &stored, nullptr), 0);
@@ -420,6 +436,95 @@ TEST_F(BidDocGeneratorTest, AStyleDecidesTheContentsAndKeepsItsPageNumbers)
         EXPECT_TRUE(footers[2].toObject()[QStringLiteral("page")].toBool());
         EXPECT_EQ(sections[1].toObject()[QStringLiteral("start")].toInt(), 1);
         EXPECT_EQ(sections[2].toObject()[QStringLiteral("start")].toInt(), 1);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The text of each page of a PDF, as pdftotext reads it.
+QStringList pdfPages(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f');
+    while (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// The page number printed alone on a line of the page (its footer), or -1.
+int footerNumber(const QString &page)
+{
+    const QStringList lines = page.split(u'\n', Qt::SkipEmptyParts);
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        const QString line = lines.at(i).trimmed();
+        if (line.isEmpty())
+            continue;
+        bool ok = false;
+        const int n = line.toInt(&ok);
+        return ok ? n : -1;
+    }
+    return -1;
+}
+
+TEST_F(BidDocGeneratorTest, FinishedByLibreOfficeTheContentsPageNumbersMatchThePdf)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    QStringList longText;
+    for (int i = 0; i < 70; ++i)
+        longText.append(QStringLiteral(u"第%1段：本工程施工组织设计的说明文字，质量、安全、进度和文明施工措施。").arg(i + 1));
+    QString chapters;
+    const QStringList titles = {QStringLiteral(u"第一章 投标函"), QStringLiteral(u"第二章 施工组织设计"),
+                                QStringLiteral(u"第三章 资格审查资料")};
+    for (const QString &title : titles)
+        chapters += node(title, ntTitle, 0, 0, false,
+                         node(title + QStringLiteral(u"正文"), ntFile, store(wordFile(longText)), fkWord));
+    TBidNode *prj = addProject(project(QStringLiteral(u"排版项目"), chapters));
+    const QString out = dir(QStringLiteral("lo")) + QStringLiteral(u"/标书.docx");
+    const QString pdf = dir(QStringLiteral("lo")) + QStringLiteral(u"/标书.pdf");
+    TBidDocGenerator gen;
+    gen.Options = options(out);
+    gen.Options.CoverChoice = TBidDocOptions::TemplateCover;
+    gen.Options.BidName = QStringLiteral(u"投标文件");
+    gen.Options.ProjectName1 = QStringLiteral(u"排版工程");
+    gen.Options.Finish = true;
+    gen.Options.PdfPath = pdf;
+    ASSERT_TRUE(gen.Generate(prj));
+    TOfficeService::Shared().Stop();
+    EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.texts().join(u'\n').toStdString();
+    EXPECT_TRUE(problems(out).isEmpty()) << problems(out).join(u'\n').toStdString();
+
+    const QStringList pages = pdfPages(pdf);
+    ASSERT_GE(pages.size(), 6);
+    // Cover without a number, the contents numbered 1, the body from 1 again.
+    EXPECT_TRUE(pages.at(0).contains(QStringLiteral(u"投标文件")));
+    EXPECT_EQ(footerNumber(pages.at(0)), -1) << pages.at(0).toStdString();
+    EXPECT_TRUE(pages.at(1).contains(QStringLiteral(u"目")) && pages.at(1).contains(QStringLiteral(u"录")));
+    EXPECT_EQ(footerNumber(pages.at(1)), 1) << pages.at(1).toStdString();
+    EXPECT_EQ(footerNumber(pages.at(2)), 1) << pages.at(2).toStdString();
+    EXPECT_TRUE(pages.at(2).contains(titles.at(0)));
+
+    // Every entry of the contents names the page its heading is on.
+    const QJsonObject doc = inspect(out);
+    QStringList entries;
+    for (const QJsonValue &v : doc[QStringLiteral("items")].toArray())
+        if (v.toObject()[QStringLiteral("kind")].toString() == u"sdt")
+            entries = v.toObject()[QStringLiteral("entries")].toVariant().toStringList();
+    for (const QString &title : titles) {
+        int entryPage = -1;
+        for (const QString &e : std::as_const(entries))
+            if (e.startsWith(title))
+                entryPage = e.mid(title.size()).trimmed().toInt();
+        int pdfPage = -1;
+        for (qsizetype i = 2; i < pages.size() && pdfPage < 0; ++i)
+            if (pages.at(i).contains(title))
+                pdfPage = footerNumber(pages.at(i));
+        EXPECT_GT(entryPage, 0) << title.toStdString() << " in " << entries.join(u'|').toStdString();
+        EXPECT_EQ(entryPage, pdfPage) << title.toStdString();
     }
 }
 

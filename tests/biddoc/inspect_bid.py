@@ -30,6 +30,23 @@ def text_of(el):
     return ''.join(t.text or '' for t in el.iter(qn('w:t')))
 
 
+def look(p):
+    ppr = p.find(qn('w:pPr'))
+    jc = ppr.find(qn('w:jc')) if ppr is not None else None
+    result = {'jc': jc.get(qn('w:val')) if jc is not None else None, 'sz': None, 'color': None}
+    for r in p.iter(qn('w:r')):
+        if not text_of(r):
+            continue
+        rpr = r.find(qn('w:rPr'))
+        if rpr is not None:
+            sz = rpr.find(qn('w:sz'))
+            color = rpr.find(qn('w:color'))
+            result['sz'] = int(sz.get(qn('w:val'))) if sz is not None else None
+            result['color'] = color.get(qn('w:val')) if color is not None else None
+        break
+    return result
+
+
 def sect_info(sp):
     pg = sp.find(qn('w:pgNumType'))
     sz = sp.find(qn('w:pgSz'))
@@ -50,7 +67,7 @@ for el in body:
     tag = el.tag
     if tag == qn('w:p'):
         items.append({'kind': 'p', 'section': section, 'level': heading_level(el), 'text': text_of(el),
-                      'pictures': len(el.findall('.//' + qn('w:drawing')))})
+                      'pictures': len(el.findall('.//' + qn('w:drawing'))), 'look': look(el)})
         ppr = el.find(qn('w:pPr'))
         sp = ppr.find(qn('w:sectPr')) if ppr is not None else None
         if sp is not None:

@@ -4,6 +4,7 @@
 
 #include "base/BidGlobals.h"
 #include "base/BidSysInfo.h"
+#include "library/TBidNode.h"
 #include "platform/core/Prompt.h"
 #include "platform/office/OfficeService.h"
 

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -104,14 +105,15 @@ TEST_F(CreateBiaoShuFrmTest, ExitDuringARunAsksAndAbortsBetweenNodes)
     prompt.nextAnswer(TMsgAnswer::Yes);
     int clicks = 0;
     QString captionWhileRunning;
-    dialog.Generator().ProgressStep = [&] {
-        // Between nodes the window reacts: "退出" is clicked twice, answered No, then Yes.
-        if (clicks < 2 && dialog.Generating()) {
+    dialog.FinishBox()->setChecked(false);
+    // Between nodes the window reacts: "退出" is clicked twice, answered No, then Yes.
+    auto click = QObject::connect(dialog.Progress(), &QProgressBar::valueChanged, &dialog, [&](int value) {
+        if (value > 0 && clicks < 2 && dialog.Generating()) {
             captionWhileRunning = dialog.ExitButton()->text();
             ++clicks;
             dialog.ExitButton()->click();
         }
-    };
+    });
     dialog.Generate();
     EXPECT_EQ(captionWhileRunning, QStringLiteral(u"终止生成..."));
     EXPECT_EQ(prompt.texts(), (QStringList{QStringLiteral(u"正在生成标书，是否确定要终止生成过程？"),
@@ -125,7 +127,7 @@ TEST_F(CreateBiaoShuFrmTest, ExitDuringARunAsksAndAbortsBetweenNodes)
     EXPECT_TRUE(dialog.GenerateButton()->isEnabled());
 
     // A second run goes through and closes the dialog.
-    dialog.Generator().ProgressStep = nullptr;
+    QObject::disconnect(click);
     dialog.Generate();
     EXPECT_TRUE(dialog.Result().Success);
     EXPECT_FALSE(dialog.isVisible());
