@@ -175,8 +175,10 @@ QWidget *TFrmCreateBiaoShu::BuildCoverPage()
     typeBox->setLayout(typeLayout);
     left->addWidget(typeBox);
     auto *form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     for (int i = 0; i < 6; ++i) {
         m_coverEdits[i] = new QLineEdit;
+        m_coverEdits[i]->setMinimumWidth(220);
         m_coverLabels[i] = new QLabel(QString::fromUtf16(CoverCaptions[i]));
         form->addRow(m_coverLabels[i], m_coverEdits[i]);
         connect(m_coverEdits[i], &QLineEdit::textChanged, this, &TFrmCreateBiaoShu::UpdateCoverPreview);
