@@ -205,7 +205,7 @@ void GenerateBidOf300Nodes(benchmark::State &state)
     SetBidSysInfo(nullptr);
 }
 
-BENCHMARK(GenerateBidOf300Nodes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(GenerateBidOf300Nodes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -512,19 +512,14 @@ void TBidDocGenerator::MergeNode(TWordDocument &document, const TBidDocItem &ite
             sel.InsertBreak(Wd::SectionBreakNextPage);
         const int start = sel.Start();
         sel.TypeText(node->Text());
+        // The title becomes the heading of its depth (at most 9) in one step:
+        // each change of a long document's paragraph costs a pass over it.
         TWordParagraph title(document.Range(start, sel.End()));
-        title.OutlinePromote();
-        int level = title.OutlineLevel();
+        const int target = std::clamp(item.Depth, 1, 9);
+        title.Range()->SetStyle(-(target + 1));
+        if (title.OutlineLevel() != target)
+            title.SetOutlineLevel(target); // a style whose level was changed
         sel.TypeParagraph();
-        const int target = std::min(item.Depth, 9);
-        while (level < target && level < 9) {
-            title.OutlineDemote();
-            level = title.OutlineLevel();
-        }
-        while (level > target && level > 1) {
-            title.OutlinePromote();
-            level = title.OutlineLevel();
-        }
         // What follows the heading is body text again.
         TWordParagraph next(sel.Range());
         if (next.OutlineLevel() != 10)
