@@ -20,6 +20,7 @@ class TBidLibFrame;
 class TBidMainCommands;
 class TBidNode;
 class TBidSplitter;
+class TBidTool;
 class TRecentNodes;
 
 // The one main window: the command toolbar, the menus, the library area on
@@ -129,6 +130,8 @@ private:
     void WireStyleCommands();
     void WireBidDocCommands();
     void WireSplitCommands();
+    // The run protocol of the tool commands (the bid document, calculations, plans, imports).
+    void RunToolCommand(std::unique_ptr<TBidTool> tool);
     void WirePricingCommands();
     void WireSearchCommands();
     void WireOrgChartCommands();
