@@ -45,6 +45,14 @@ protected:
         return Projects()->CreateProject(p, templ);
     }
 
+    // A title `caption` as the last child of `parent` (null: at the top level).
+    static TBidNode *Title(TBidDataBox *box, TBidNode *parent, const QString &caption)
+    {
+        TBidNode *node = box->Tree()->AppendNode(parent, caption);
+        node->SetNodeType(ntTitle);
+        return node;
+    }
+
     // A file node with `bytes` below `parent` of `box` (its last child).
     TBidNode *AddFile(TBidDataBox *box, TBidNode *parent, const QString &name, const QByteArray &bytes)
     {

@@ -39,7 +39,7 @@ protected:
 
 TEST_F(ProjectBox, ANewProjectIsATopLevelNodeWithItsDocumentAndRow)
 {
-    Fill(Projects(), "<Tree><Node name=\"旧项目\" NodeType=\"2\" NodeLevel=\"0\"></Node></Tree>");
+    Title(Projects(), nullptr, QStringLiteral(u"旧项目"))->SetNodeType(ntProject);
     const int road = TypeId(QStringLiteral(u"公路工程"));
     TBidNode *project = NewProject(QStringLiteral(u"滨江花园一期"), Month(2003, 12), road);
     ASSERT_TRUE(project);

@@ -10,10 +10,9 @@ protected:
         ProjectTest::SetUp();
         material = UserBox(2);
         // 第一章 (title) with a file and a sub-title holding a file; a file with a child title.
-        Fill(material, "<Tree><Node name=\"第一章\" NodeType=\"0\" NodeLevel=\"1\">"
-                       "<Node name=\"一、概况\" NodeType=\"0\" NodeLevel=\"2\"></Node></Node>"
-                       "<Node name=\"附件\" NodeType=\"0\" NodeLevel=\"1\"></Node></Tree>");
-        chapter = At(material, QStringLiteral("0"));
+        chapter = Title(material, nullptr, QStringLiteral(u"第一章"));
+        Title(material, chapter, QStringLiteral(u"一、概况"));
+        Title(material, nullptr, QStringLiteral(u"附件"));
         chapterFile = AddFile(material, chapter, QStringLiteral("总述.docx"), "PK\x03\x04 chapter");
         subFile = AddFile(material, At(material, QStringLiteral("0/0")), QStringLiteral("概况.docx"), "PK\x03\x04 sub");
         ASSERT_TRUE(chapterFile && subFile);

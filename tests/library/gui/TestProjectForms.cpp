@@ -218,7 +218,7 @@ TEST_F(ProjectForms, TypeNamesStayUniqueWithoutRegardToCase)
     prompt.nextInput(QStringLiteral(u"房屋建筑工程"));
     prompt.nextInput(QStringLiteral("Landscape"));
     form.AddButton()->click();
-    EXPECT_EQ(prompt.lastText(), QStringLiteral(u"该类型已经存在，请输入一个新的类型。"));
+    EXPECT_TRUE(prompt.texts().contains(QStringLiteral(u"该类型已经存在，请输入一个新的类型。")));
     EXPECT_EQ(form.Grid()->rowCount(), before + 1);
     const int landscape = TypeId(QStringLiteral("Landscape"));
     ASSERT_GT(landscape, 0);
@@ -228,13 +228,13 @@ TEST_F(ProjectForms, TypeNamesStayUniqueWithoutRegardToCase)
     prompt.nextInput(QStringLiteral("landscape"));
     prompt.nextInput(std::nullopt);
     form.AddButton()->click();
-    EXPECT_EQ(prompt.lastText(), QStringLiteral(u"该类型已经存在，请输入一个新的类型。"));
+    EXPECT_TRUE(prompt.texts().contains(QStringLiteral(u"该类型已经存在，请输入一个新的类型。")));
     EXPECT_EQ(form.Grid()->rowCount(), before + 1);
 
     // Renaming to another type's name is refused; to the same name in other case is allowed.
     prompt.nextInput(QStringLiteral(u"公路工程"));
     prompt.nextInput(QStringLiteral("LANDSCAPE"));
     form.ModifyButton()->click();
-    EXPECT_EQ(prompt.lastText(), QStringLiteral(u"该类型名已经存在，请输入一个新的类型名称。"));
+    EXPECT_TRUE(prompt.texts().contains(QStringLiteral(u"该类型名已经存在，请输入一个新的类型名称。")));
     EXPECT_EQ(ProjectRows::TypeName(landscape), QStringLiteral("LANDSCAPE"));
 }

@@ -29,9 +29,8 @@ protected:
         Templates()->Tree()->AppendNode(housing->Child(0), QStringLiteral(u"第一章"));
 
         material = UserBox(2);
-        Fill(material, "<Tree><Node name=\"技术标\" NodeType=\"0\" NodeLevel=\"1\">"
-                       "<Node name=\"施工方案\" NodeType=\"0\" NodeLevel=\"2\"></Node></Node></Tree>");
-        title = At(material, QStringLiteral("0"));
+        title = Title(material, nullptr, QStringLiteral(u"技术标"));
+        Title(material, title, QStringLiteral(u"施工方案"));
         file = AddFile(material, title, QStringLiteral("进度计划.docx"), "PK\x03\x04 plan");
         ASSERT_TRUE(file);
     }
@@ -123,6 +122,7 @@ TEST_F(TemplateManager, ATitleIsSavedAsTheTemplateOrAsItsOnlyTopNode)
         OnNextDialog<TForm>([=](TForm *form) {
             EXPECT_EQ(form->NameEdit()->text(), QStringLiteral(u"技术标"));
             // Without a category the name has nowhere to go.
+            form->Mirror()->Tree()->SetSelected(nullptr);
             form->OkButton()->click();
             EXPECT_EQ(prompt.lastText(), QStringLiteral(u"请选择一个模板类别"));
             form->Mirror()->Tree()->SetSelected(MirrorAt(form, QStringLiteral("1")));
