@@ -78,6 +78,7 @@ TBidBox *TBidMainForm::SelectedBox() const
 void TBidMainForm::UpdateCommands()
 {
     UpdateEditorCommands();
+    UpdateProjectCommands();
     if (TBidBox *box = SelectedBox())
         box->UpdateActions(*m_commands);
 }

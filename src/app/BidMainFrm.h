@@ -127,6 +127,7 @@ private:
     // The command groups below are wired each in its own file (BidMainFrm<Group>.cpp).
     void WireClipboardCommands();
     void WireProjectCommands();
+    void UpdateProjectCommands();
     void WireStyleCommands();
     void WireBidDocCommands();
     void WireSplitCommands();

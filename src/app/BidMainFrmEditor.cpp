@@ -10,7 +10,6 @@
 #include "library/BidNodeKinds.h"
 #include "library/TBidDataBox.h"
 #include "library/TBidTree.h"
-#include "library/gui/NodeInfoFrm.h"
 #include "platform/container/BidContainer.h"
 #include "platform/core/BidError.h"
 
@@ -47,7 +46,7 @@ void TBidMainForm::WireEditorCommands()
     wireBox("actHangup", [](TBidDataBox &box) { box.Hangup(); });
     wireBox("actNewWordFile", [](TBidDataBox &box) { box.NewResourceFile(box.Tree()->Selected(), fkWord); });
     wireBox("actNewExcelFile", [](TBidDataBox &box) { box.NewResourceFile(box.Tree()->Selected(), fkExcel); });
-    wireBox("actNodeInfo", [this](TBidDataBox &box) { TNodeInfoForm::NodeInfo(&box, this); });
+    wireBox("actNodeInfo", [](TBidDataBox &box) { box.NodeInfo(); });
 
     const auto wire = [this, &a](const char *name, std::function<void()> work) {
         m_commands->SetWired(QString::fromLatin1(name));

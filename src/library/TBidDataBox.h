@@ -121,6 +121,16 @@ public:
     virtual void Delete();
     // Deletes the file rows of every file node of the box (before the box is removed).
     void DeleteAllNodeFiles();
+
+    // --- node information and templates (TBidDataBoxTemplates.cpp) -----------
+    // The node information dialog for the selected node; the tree counts as
+    // changed afterwards.
+    virtual void NodeInfo();
+    // "存为标书模板...": the selection as a new template of the template box
+    // (several nodes during a multiple selection); false when nothing was saved.
+    virtual bool SaveAsTemp();
+    virtual bool SaveNodeAsTemplate(TBidNode *node);
+    virtual bool SaveNodesAsTemplate(QList<TBidNode *> nodes);
     // Deletes one node-file row of library `libKind` (user library: only the current user's).
     static void DeleteFileRecord(int libKind, int nodeId);
     void DeleteNodeFile(const TBidNode *node);

@@ -31,6 +31,10 @@ void TBidUserLibFrame::FillBoxMenus(const TActionLookup &a)
                    {nullptr, "actNewTitle", "actNewChildTitle", "actRenameTitle", nullptr, "actNewWordFile",
                     "actNewExcelFile", "actHangup", nullptr, "actSaveAsTemp", "actSearch", nullptr, "actNodeInfo"});
     }
+    // The projects' own commands in the current bid box, the manager in the template box.
+    AddActions(BoxMenu(QStringLiteral("pmProjectBox")), a,
+               {nullptr, "actNewBidPrj", "actCreateBidDoc", "actExportBid", "actPackBid"});
+    AddActions(BoxMenu(QStringLiteral("pmTemplateBox")), a, {nullptr, "actTempManage"});
 
     QMenu *recycle = AddBoxMenu(QStringLiteral("pmRecycleBox"));
     AddActions(recycle, a, {"actCopy", "actDelete", "actRevert", "actClearBox", nullptr, "actNodeInfo"});

@@ -1,0 +1,7 @@
+#include "BidLibDialogs.h"
+
+TBidLibDialogs &BidLibDialogs()
+{
+    static TBidLibDialogs dialogs;
+    return dialogs;
+}
