@@ -137,7 +137,7 @@ TSystemInfoForm::TSystemInfoForm(QWidget *parent) : QDialog(parent)
         }
     }
     m_list->expandAll();
-    m_list->header()->resizeSection(0, 170);
+    m_list->header()->resizeSection(0, 210);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral(u"关闭"));

@@ -5,6 +5,7 @@
 #include "platform/core/Prompt.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 TBidNode *TBidTool::AddDocument(const QString &path, int fileKind, const QString &keywords)
 {
@@ -20,6 +21,12 @@ TBidNode *TBidTool::AddDocument(const QString &path, int fileKind, const QString
     node = TargetBox->AddFileNode(path, fileKind, keywords);
     if (node)
         node->SetPageBreak(true);
+    else if (QFileInfo::exists(path))
+        // The box did not take it (the current bid box holds files only below its projects).
+        ShowMessage(QStringLiteral(u"操作提示"),
+                    QStringLiteral(u"“%1”没有加入当前标书箱：请先选中一个标书项目或项目中的节点，再运行本工具。")
+                        .arg(QFileInfo(path).completeBaseName()),
+                    TMsgIcon::Warning);
     return node;
 }
 

@@ -98,6 +98,7 @@ TEST_F(SearchTest, NameKeywordAndBothOverEveryBoxOfTheRange)
     Form().show();
     TBidDataBox *current = UserBox(1);
     TBidDataBox *material = UserBox(2);
+    current->Tree()->Model()->Clear(); // without the sample project of a new installation
     TBidNode *chapter = Title(material, QStringLiteral(u"第一章 施工方案总述"));
     TBidNode *plan = Attach(material, chapter, QStringLiteral(u"基础施工方案.docx"), QStringLiteral(u"基础"),
                             QStringLiteral(u"基础;土方"));
@@ -215,7 +216,8 @@ TEST_F(SearchTest, FullTextFindsWordsOfEveryLengthAndFollowsEditsAndDeletions)
     const TBidSearch search(&UserLib());
     auto found = [&](const QString &words) {
         QStringList paths;
-        for (const TSearchHit &hit : search.SearchFullText(words, search.AllBoxesEntry()))
+        // The material box: a new installation's sample project has bid text of its own.
+        for (const TSearchHit &hit : search.SearchFullText(words, material->Caption()))
             paths << hit.path;
         return paths;
     };
@@ -226,7 +228,7 @@ TEST_F(SearchTest, FullTextFindsWordsOfEveryLengthAndFollowsEditsAndDeletions)
     for (const QString &words : {u"土浇筑混"_qs, u"混凝土 安全员"_qs, u"钢筋"_qs, u"C31"_qs, u"3混"_qs, u"，混"_qs})
         EXPECT_TRUE(found(words).isEmpty()) << words.toStdString();
     EXPECT_EQ(found(u"施工"_qs), QStringList{u"安全措施"_qs});
-    const QList<TSearchHit> hits = search.SearchFullText(QStringLiteral(u"浇筑"), search.AllBoxesEntry());
+    const QList<TSearchHit> hits = search.SearchFullText(QStringLiteral(u"浇筑"), material->Caption());
     ASSERT_EQ(hits.size(), 1);
     EXPECT_EQ(hits.first().snippet, QStringLiteral(u"…主体结构采用C30混凝土【浇筑】，分层振捣密实。"));
 

@@ -103,11 +103,12 @@ TEST_F(BidToolTest, AddDocumentPlacesTheNodeBySelectionAndDeletesTheFile)
     EXPECT_EQ(second->Parent(), node->Parent());
     EXPECT_EQ(second->Index(), node->Parent()->ChildCount() - 1);
 
-    // Nothing selected: at the top level.
+    // Nothing selected: the current bid box holds files only below its projects,
+    // so the document is not taken, and the user is told.
     tree->SetSelected(nullptr);
-    TBidNode *top = tool.AddDocument(docFile(QStringLiteral(u"主要人员表.docx")), fkWord, QString());
-    ASSERT_TRUE(top);
-    EXPECT_EQ(top->Parent(), nullptr);
+    prompt.clear();
+    EXPECT_EQ(tool.AddDocument(docFile(QStringLiteral(u"主要人员表.docx")), fkWord, QString()), nullptr);
+    EXPECT_EQ(prompt.lastText(), QStringLiteral(u"“主要人员表”没有加入当前标书箱：请先选中一个标书项目或项目中的节点，再运行本工具。"));
 
     // Without the current bid box nothing is stored and the file stays.
     tool.CanAddToBox = false;
