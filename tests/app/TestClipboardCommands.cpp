@@ -106,6 +106,7 @@ TEST_F(ClipboardCommands, TheSameSubtreePastedTwiceGivesTwoCopiesWithDifferentFi
 {
     ASSERT_TRUE(StartShown());
     TBidNode *plan = FillMaterial();
+    const int rowsBefore = UserRows(); // a new installation's sample project has rows of its own
     TBidDataBox *material = UserBox(2);
     Focus(material);
     material->Tree()->SetSelected(plan);
@@ -123,7 +124,7 @@ TEST_F(ClipboardCommands, TheSameSubtreePastedTwiceGivesTwoCopiesWithDifferentFi
         for (int i = 0; i < 2; ++i)
             ids.insert(n->Child(i)->NodeID());
     EXPECT_EQ(ids.size(), 6);
-    EXPECT_EQ(UserRows(), 6);
+    EXPECT_EQ(UserRows(), rowsBefore + 4);
     // The copies live on after a restart.
     ASSERT_TRUE(Restart());
     EXPECT_EQ(Outline(UserBox(2)->Tree()->Model()),
