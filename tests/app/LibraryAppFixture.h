@@ -20,6 +20,9 @@
 #include "library/gui/TBidUserLibFrame.h"
 #include "platform/db/Database.h"
 #include "platform/db/InstallationRoot.h"
+#include "platform/word/WordApplication.h"
+#include "platform/word/WordDocument.h"
+#include "platform/word/WordSelection.h"
 #include "support/ScriptedPrompt.h"
 #include "users/BidUserManage.h"
 #include "users/UserAccounts.h"
@@ -32,6 +35,20 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+// A document made with the engine on the shipped template, holding `text`,
+// saved as `folder`/`name`; its path.
+inline QString MakeDocument(const QString &folder, const QString &name, const QString &text)
+{
+    TWordApplication::SetNormalTemplatePath(qEnvironmentVariable("TENDRIX_SHARE") + QStringLiteral("/Template/Normal.dotx"));
+    TWordApplication app;
+    auto doc = app.Documents().Add();
+    app.Selection().TypeText(text);
+    const QString path = folder + u'/' + name;
+    doc->SaveAs(path);
+    doc->Close();
+    return path;
+}
 
 // Logs in the user named `userName` (the first user when empty) with the
 // given password, without a dialog.

@@ -23,23 +23,6 @@
 #include <QTextEdit>
 #include <QTextBlock>
 
-namespace {
-
-QString MakeDocument(const QString &folder, const QString &name, const QString &text)
-{
-    // The shipped template, not the one of a program run that ended before.
-    TWordApplication::SetNormalTemplatePath(qEnvironmentVariable("TENDRIX_SHARE") + QStringLiteral("/Template/Normal.dotx"));
-    TWordApplication app;
-    auto doc = app.Documents().Add();
-    app.Selection().TypeText(text);
-    const QString path = folder + u'/' + name;
-    doc->SaveAs(path);
-    doc->Close();
-    return path;
-}
-
-} // namespace
-
 class NodeFileCommands : public LibraryAppTest
 {
 protected:

@@ -26,18 +26,6 @@
 
 namespace {
 
-QString MakeDocument(const QString &folder, const QString &name, const QString &text)
-{
-    TWordApplication::SetNormalTemplatePath(qEnvironmentVariable("TENDRIX_SHARE") + QStringLiteral("/Template/Normal.dotx"));
-    TWordApplication app;
-    auto doc = app.Documents().Add();
-    app.Selection().TypeText(text);
-    const QString path = folder + u'/' + name;
-    doc->SaveAs(path);
-    doc->Close();
-    return path;
-}
-
 QStringList Lines(QTreeWidget *list)
 {
     QStringList lines;
