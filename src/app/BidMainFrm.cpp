@@ -46,6 +46,9 @@ TBidMainForm::TBidMainForm(QWidget *parent) : QMainWindow(parent), m_actions(std
     WirePricingCommands();
     WireSearchCommands();
     WireOrgChartCommands();
+    WireCalcCommands();
+    WirePlanCommands();
+    WireImportCommands();
 }
 
 void TBidMainForm::BuildMenus()

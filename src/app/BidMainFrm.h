@@ -136,6 +136,9 @@ private:
     void WirePricingCommands();
     void WireSearchCommands();
     void WireOrgChartCommands();
+    void WireCalcCommands();
+    void WirePlanCommands();
+    void WireImportCommands();
     void RebuildRecentMenu(QMenu *menu, const TRecentNodes &list);
     void PlacePanel(TBidLibFrame *frame, bool visible);
     void UpdateLibraryPanel();

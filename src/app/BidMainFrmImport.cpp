@@ -1,0 +1,6 @@
+#include "BidMainFrm.h"
+
+// Imports of data from other programs.
+void TBidMainForm::WireImportCommands()
+{
+}

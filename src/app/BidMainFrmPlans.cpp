@@ -1,0 +1,6 @@
+#include "BidMainFrm.h"
+
+// The resource plans: key personnel and construction machinery.
+void TBidMainForm::WirePlanCommands()
+{
+}
