@@ -1,6 +1,7 @@
 #include "TBidClipboard.h"
 
 #include "BidLibGlobals.h"
+#include "BidNodeKinds.h"
 #include "TBidNode.h"
 
 QList<TBidNode *> TBidClipboard::Nodes() const
@@ -49,6 +50,21 @@ void TBidClipboard::ClearCutMarks()
 {
     if (m_mode == cmCut)
         SetMarks(false);
+}
+
+void TBidClipboard::RemoveProjects()
+{
+    const bool cut = m_mode == cmCut;
+    if (cut)
+        SetMarks(false);
+    m_entries.removeIf([](const TBidNodeHandle &entry) {
+        const TBidNode *node = entry.Get();
+        return node && node->NodeType() == ntProject;
+    });
+    if (m_entries.isEmpty())
+        m_mode = cmNone;
+    else if (cut)
+        SetMarks(true);
 }
 
 int TBidClipboard::PurgeDeleted()

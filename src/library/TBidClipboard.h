@@ -34,6 +34,9 @@ public:
     void MarkCut();
     // Removes the cut marks the clipboard set (of the entries that still exist).
     void ClearCutMarks();
+    // Removes the entries of project nodes (a project is never pasted as
+    // such; its content is); their cut marks go with them.
+    void RemoveProjects();
     // Removes every entry whose node no longer exists; how many went.
     int PurgeDeleted();
     // Empties the clipboard (mode 0), taking the cut marks away.

@@ -9,6 +9,7 @@
 #include "TBidTree.h"
 #include "TBidTreeModel.h"
 #include "TUserBidLib.h"
+#include "TBidClipboard.h"
 #include "TemplateNodeCopy.h"
 
 #include "base/BidGlobals.h"
@@ -205,6 +206,12 @@ bool TBidProjectBox::PackBid()
 bool TBidProjectBox::CanAddNode(TBidNode *node)
 {
     return (m_addingProject || (node && node->Parent())) && TBidDataBox::CanAddNode(node);
+}
+
+void TBidProjectBox::Copy()
+{
+    TBidDataBox::Copy();
+    BidClipboard().RemoveProjects();
 }
 
 bool TBidProjectBox::CanDragNode(TBidNode *node, TBidNode *target)

@@ -46,6 +46,8 @@ public:
 
     bool CanAddNode(TBidNode *node) override;
     bool CanDragNode(TBidNode *node, TBidNode *target) override;
+    // The data box's copy without the project nodes themselves.
+    void Copy() override;
     bool WriteNodeWithAncestors(QIODevice *stream, TBidNode *node) override;
     bool SaveNodesAsTemplate(QList<TBidNode *> nodes) override;
     void NodeInfo() override;

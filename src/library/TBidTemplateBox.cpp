@@ -187,6 +187,27 @@ void TBidTemplateBox::Upgrade()
         TBidDataBox::Upgrade();
 }
 
+void TBidTemplateBox::Copy()
+{
+    TBidNode *selected = Tree()->Selected();
+    if (selected && selected->Depth() > 1)
+        TBidDataBox::Copy();
+}
+
+void TBidTemplateBox::Cut()
+{
+    TBidNode *selected = Tree()->Selected();
+    if (selected && selected->Depth() > 1)
+        TBidDataBox::Cut();
+}
+
+void TBidTemplateBox::Paste()
+{
+    TBidNode *selected = Tree()->Selected();
+    if (selected && !IsCategory(selected))
+        TBidDataBox::Paste();
+}
+
 void TBidTemplateBox::Degrade()
 {
     TBidNode *selected = Tree()->Selected();

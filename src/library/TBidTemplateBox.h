@@ -46,6 +46,12 @@ public:
     bool IsCategory(const TBidNode *node) const;
     bool IsTemplate(const TBidNode *node) const;
 
+    // Categories and templates are neither copied nor cut.
+    void Copy() override;
+    void Cut() override;
+    // Pastes under the selected node (a file node: under its parent); never
+    // without a selection or onto a category.
+    void Paste() override;
     void Upgrade() override;
     void Degrade() override;
     // Asks "确定删除吗？" and deletes the selected category, template or

@@ -4,6 +4,7 @@
 
 #include "library/BidNodeKinds.h"
 #include "library/TBidArchiversBox.h"
+#include "library/TBidClipboard.h"
 #include "library/TBidProjectBox.h"
 #include "library/TBidProjectRows.h"
 #include "library/TBidTemplateBox.h"

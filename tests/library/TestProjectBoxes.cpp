@@ -400,3 +400,19 @@ TEST_F(ProjectBox, EachBoxEnablesTheCommandsOfItsKind)
             EXPECT_FALSE(commands.Enabled(name.toLatin1().constData())) << where << " " << name.toStdString();
     }
 }
+
+TEST_F(ProjectBox, CopyingLeavesTheProjectNodesThemselvesOffTheClipboard)
+{
+    TBidNode *project = NewProject(QStringLiteral(u"甲"), Month(2003, 12));
+    TBidNode *title = Projects()->Tree()->AppendNode(project, QStringLiteral(u"商务标"));
+    TBidTree *tree = Projects()->Tree();
+    BidClipboard().Clear();
+    tree->SetSelected(project);
+    Projects()->Copy();
+    EXPECT_FALSE(BidClipboard().HasNodes());
+    CtrlClick(tree, title);
+    ASSERT_TRUE(tree->MultiSelecting());
+    Projects()->Copy();
+    EXPECT_EQ(BidClipboard().Nodes(), QList<TBidNode *>{title});
+    BidClipboard().Clear();
+}

@@ -160,3 +160,33 @@ TEST_F(TemplateBox, OnlyContentBelowItsTopPlaceInATemplateIsRaisedOrLowered)
     Templates()->Upgrade();
     EXPECT_EQ(templ->ChildCount(), 2);
 }
+
+TEST_F(TemplateBox, CategoriesAndTemplatesAreNeitherCopiedNorCutAndPastesLandInsideTemplates)
+{
+    Templates()->SaveNodeIntoTemplate(chapter, templ);
+    TBidTree *tree = Templates()->Tree();
+    BidClipboard().Clear();
+    for (TBidNode *n : {category, templ}) {
+        tree->SetSelected(n);
+        Templates()->Copy();
+        Templates()->Cut();
+        EXPECT_FALSE(BidClipboard().HasNodes()) << n->Text().toStdString();
+    }
+    // Content is copied; pasting onto the category does nothing, onto a
+    // file node of the template puts the copy beside it, under its parent.
+    TBidNode *content = templ->Child(0);
+    tree->SetSelected(content);
+    Templates()->Copy();
+    ASSERT_TRUE(BidClipboard().HasNodes());
+    tree->SetSelected(category);
+    Templates()->Paste();
+    EXPECT_EQ(category->ChildCount(), 1);
+    TBidNode *file = content->Child(1);
+    ASSERT_EQ(file->NodeType(), ntFile);
+    tree->SetSelected(file);
+    Templates()->Paste();
+    ASSERT_EQ(content->ChildCount(), 3);
+    EXPECT_EQ(content->Child(2)->Text(), QStringLiteral(u"第一章"));
+    EXPECT_NE(content->Child(2)->Child(1)->NodeID(), file->NodeID());
+    BidClipboard().Clear();
+}
