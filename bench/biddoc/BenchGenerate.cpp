@@ -32,6 +32,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -59,8 +60,16 @@ void resetPeak()
 
 QByteArray picture(int seed)
 {
+    // Grain like a photograph's, so that the JPEG is as large as a site photo's.
     QImage image(800, 500, QImage::Format_RGB32);
-    image.fill(QColor(30 + seed % 200, 90, 160));
+    QRandomGenerator grain(quint32(seed));
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int n = int(grain.bounded(48));
+            line[x] = qRgb(30 + seed % 200 + n / 2, 90 + n, 160 - n / 2);
+        }
+    }
     QPainter painter(&image);
     painter.drawText(40, 60, QStringLiteral(u"现场照片 %1").arg(seed));
     painter.end();
@@ -140,10 +149,17 @@ void GenerateBidOf300Nodes(benchmark::State &state)
         }
         QList<int> ids;
         for (int i = 0; i < 100; ++i) {
+            // Each document has its own photo, as site photos are.
+            const QString photo = root.path() + QStringLiteral("/p%1.jpg").arg(i);
+            {
+                QFile p(photo);
+                p.open(QIODevice::WriteOnly);
+                p.write(picture(i + 2));
+            }
             const QString path = root.path() + QStringLiteral("/n%1.docx").arg(i);
             QFile f(path);
             f.open(QIODevice::WriteOnly);
-            f.write(nodeDocument(i, 2 + (i * 7) % 19, pictureFile));
+            f.write(nodeDocument(i, 2 + (i * 7) % 19, photo));
             f.close();
             ids.append(TBidDataBox::StoreFile(1, path, QString()));
         }
@@ -195,6 +211,14 @@ void GenerateBidOf300Nodes(benchmark::State &state)
             growth = std::max(growth, statusKb("VmHWM:") - before);
         }
         const double bytes = double(QFileInfo(out).size());
+        // What was generated: the merged documents' paragraphs and pictures.
+        {
+            TWordApplication word;
+            TWordDocumentPtr doc = word.Documents().Open(out);
+            state.counters["paragraphs"] = doc->Paragraphs().Count();
+            state.counters["pictures"] = doc->Range()->InlineShapes().Count();
+            doc->Close(Wd::DoNotSaveChanges);
+        }
         state.counters["nodes"] = nodes;
         state.counters["output_MB"] = bytes / 1e6;
         state.counters["peak_growth_MB"] = double(growth) * 1024 / 1e6;

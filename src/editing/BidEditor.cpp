@@ -218,17 +218,19 @@ void TBidEditor::Open(TBidNode *node, bool offerSave)
     if (offerSave)
         RecentNodesOf(*box).Add(node);
 
+    // A project node's file is its generated bid document.
+    const bool hasFile = node->IsFileNode() || (node->NodeType() == ntProject && node->NodeID() > 0);
     const bool picture = node->IsFileNode() && BidNodeKinds::IsPictureKind(node->FileKind());
     TBidFile *page = picture ? m_picturePage : box->LibKind() == 0 ? m_systemPage : m_userPage;
     setCurrentWidget(page);
     if (std::unique_ptr<TEditingFile> &record = RecordOf(page)) {
-        if (record->IsFor(box->LibKind(), node->NodeID()) && node->IsFileNode())
+        if (record->IsFor(box->LibKind(), node->NodeID()) && hasFile)
             return; // already open here: the document stays as it is
         if (offerSave && ConfirmSaveEditedFile(record.get()) && !WriteBackReporting(record.get()))
             return; // not written: the edited document stays on its page
         // The record (and a drawing's linked file with it) goes when another file replaces it.
     }
-    if (!node->IsFileNode())
+    if (!hasFile)
         return; // a title has no file
     if (picture)
         ShowPicture(node, box);

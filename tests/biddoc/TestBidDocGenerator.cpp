@@ -2,6 +2,7 @@
 #include "BidDocFixture.h"
 
 #include "biddoc/SheetTable.h"
+#include "biddoc/SplitDocFile.h"
 #include "biddoc/TCreateBidDoc.h"
 #include "library/BidLibGlobals.h"
 #include "library/TUserBidLib.h"
@@ -529,3 +530,51 @@ TEST_F(BidDocGeneratorTest, FinishedByLibreOfficeTheContentsPageNumbersMatchTheP
 }
 
 } // namespace
+
+// Splitting the bid a project generated (cover, contents, a bid style's
+// numbered headings) gives back the project's tree: each title a title node,
+// each file's text a file node under its title.
+TEST_F(BidDocGeneratorTest, SplittingAGeneratedBidGivesBackItsTree)
+{
+    const auto file = [&](const QString &name, const QString &text) {
+        return node(name, ntFile, store(wordFile({text})), fkWord);
+    };
+    TBidNode *prj = addProject(project(
+        QStringLiteral(u"滨江花园"),
+        node(QStringLiteral(u"商务标"), ntTitle, 0, 0, false, file(QStringLiteral(u"投标函"), QStringLiteral(u"致：招标人")))
+            + node(QStringLiteral(u"技术标"), ntTitle, 0, 0, true,
+                   node(QStringLiteral(u"施工组织"), ntTitle, 0, 0, false,
+                        file(QStringLiteral(u"组织"), QStringLiteral(u"项目经理部设五个职能部门。"))
+                            + node(QStringLiteral(u"施工顺序"), ntTitle, 0, 0, false,
+                                   file(QStringLiteral(u"顺序"), QStringLiteral(u"先地下后地上。"))))
+                       + node(QStringLiteral(u"质量措施"), ntTitle, 0, 0, false,
+                              file(QStringLiteral(u"质量"), QStringLiteral(u"建立质量保证体系。"))))));
+    const QString out = dir(QStringLiteral("out")) + QStringLiteral(u"/标书.docx");
+    TBidDocGenerator gen;
+    gen.Options = options(out);
+    gen.Options.UseStyle = true;
+    gen.Options.StyleFolder = QDir(qEnvironmentVariable("TENDRIX_SHARE")).filePath(QStringLiteral(u"标书样式库")) + u'/';
+    gen.Options.CoverChoice = TBidDocOptions::TemplateCover;
+    gen.Options.BidName = QStringLiteral(u"投标文件");
+    ASSERT_TRUE(gen.Generate(prj));
+
+    TBidDataBox *material = UserBox(2);
+    material->LoadNodes(QByteArray("<Tree><Node name=\"P\" NodeType=\"0\" NodeLevel=\"1\"></Node></Tree>"), nullptr);
+    TBidNode *target = material->Tree()->Model()->LastTop();
+    material->Tree()->SetSelected(target);
+    ASSERT_TRUE(DocSplit::SplitDocument(*material, out, target));
+    QString shape;
+    for (TBidNode *n = target->FirstChild(); n && n != target->NextSibling(); n = n->NextInTreeOrder())
+        shape += QString((n->Depth() - 1) * 2, u' ') + (n->IsFileNode() ? QStringLiteral("=") : QString()) + n->Text() + u'\n';
+    EXPECT_EQ(shape, QStringLiteral(u"商务标\n  =商务标\n"
+                                    u"技术标\n"
+                                    u"  施工组织\n    =施工组织\n"
+                                    u"    施工顺序\n      =施工顺序\n"
+                                    u"  质量措施\n    =质量措施\n"));
+    // Each piece holds the text of the file it came from.
+    for (TBidNode *n = target->FirstChild(); n; n = n->NextInTreeOrder()) {
+        if (n->IsFileNode()) {
+            EXPECT_GT(n->NodeID(), 0) << n->Text().toStdString();
+        }
+    }
+}

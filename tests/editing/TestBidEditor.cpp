@@ -351,3 +351,21 @@ TEST_F(EditorTest, WhatAnOutsideProgramSavesGoesBackLikeAnEdit)
     material->OpenNodeFile(b);
     EXPECT_EQ(StoredText(1, a->NodeID()), QStringLiteral(u"外部程序改过的甲\r"));
 }
+
+TEST_F(EditorTest, AProjectNodeOpensItsBidDocumentOnTheUserPage)
+{
+    const int id = TBidDataBox::StoreFile(1, MakeDocument(QStringLiteral("bid.docx"), QStringLiteral(u"生成的标书")), QString());
+    ASSERT_GT(id, 0);
+    TBidDataBox *projects = UserBox(1);
+    projects->LoadNodes(QStringLiteral("<Tree><Node name=\"P\" NodeType=\"2\" NodeLevel=\"1\" NodeID=\"%1\"></Node></Tree>")
+                            .arg(id)
+                            .toUtf8(),
+                        nullptr);
+    TBidNode *project = projects->Tree()->Model()->LastTop();
+    ASSERT_TRUE(project);
+    projects->OpenNodeFile(project);
+    EXPECT_EQ(editor->currentWidget(), editor->UserPage());
+    ASSERT_TRUE(editor->UserRecord());
+    EXPECT_EQ(editor->UserRecord()->NodeID, id);
+    EXPECT_TRUE(editor->UserContainer()->Application()->ActiveDocument()->Content()->Text().contains(u"生成的标书"));
+}

@@ -296,8 +296,9 @@ TEST_F(BidExport, WithoutAPasswordTheDocumentIsWrittenAsItIs)
     ASSERT_TRUE(p.waitForFinished(180000));
     const QByteArray text = ReadAll(files.path() + QStringLiteral(u"/滨江花园标书.txt"));
     EXPECT_FALSE(text.isNull()) << p.readAllStandardError().toStdString();
-    if (ExternalTools::havePythonModules({QStringLiteral("docx")}))
+    if (ExternalTools::havePythonModules({QStringLiteral("docx")})) {
         EXPECT_TRUE(QString::fromUtf8(text).contains(QStringLiteral(u"致：滨江花园建设单位")));
+    }
 }
 
 TEST_F(BidExport, WithThePasswordSettingTheFileOpensOnlyWithThePassword)

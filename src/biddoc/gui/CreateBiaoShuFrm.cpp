@@ -1,5 +1,7 @@
 #include "CreateBiaoShuFrm.h"
 
+#include "SetFormatFrm.h"
+
 #include "TModalPanel.h"
 
 #include "base/BidGlobals.h"
@@ -45,12 +47,6 @@ QButtonGroup *radioGroup(QWidget *owner, QBoxLayout *layout, const QStringList &
 }
 
 } // namespace
-
-std::function<void(const QString &, QWidget *)> &TFrmCreateBiaoShu::StyleDialogHook()
-{
-    static std::function<void(const QString &, QWidget *)> hook;
-    return hook;
-}
 
 TFrmCreateBiaoShu::TFrmCreateBiaoShu(TBidNode *selected, QWidget *parent)
     : QDialog(parent), m_selected(selected), m_generator(std::make_shared<TBidDocGenerator>())
@@ -113,8 +109,11 @@ QWidget *TFrmCreateBiaoShu::BuildGeneratePage()
         m_styles->addItem(QStringLiteral(u"系统样式%1").arg(i));
     m_btnStyle = new QPushButton(QStringLiteral(u"设置"));
     connect(m_btnStyle, &QPushButton::clicked, this, [this] {
-        if (StyleDialogHook())
-            StyleDialogHook()(m_styles->currentText(), this);
+        try {
+            TSetFormatForm::Execute(BidSysInfo() ? BidSysInfo()->ExePath() : QString(), this);
+        } catch (const std::exception &e) {
+            ShowMessage(QStringLiteral(u"错误"), QString::fromUtf8(e.what()), TMsgIcon::Error);
+        }
     });
     m_force = new QCheckBox(QStringLiteral(u"强制按格式模板统一格式"));
     styleLayout->addWidget(m_useStyle, 0, 0, 1, 3);
@@ -209,7 +208,7 @@ void TFrmCreateBiaoShu::UpdateEnabling()
     const bool style = m_useStyle->isChecked();
     m_styleLabel->setEnabled(style);
     m_styles->setEnabled(style);
-    m_btnStyle->setEnabled(style && bool(StyleDialogHook()));
+    m_btnStyle->setEnabled(style);
     m_force->setEnabled(style);
     const bool path = m_useSavePath->isChecked();
     m_savePath->setEnabled(path);

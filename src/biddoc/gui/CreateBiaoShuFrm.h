@@ -31,8 +31,6 @@ public:
 
     // Shows the dialog modally for the selected node; what the run gave.
     static TBidDocRun Run(TBidNode *selected, QWidget *parent);
-    // Opens the style dialog for a style name (installed by the main window).
-    static std::function<void(const QString &styleName, QWidget *parent)> &StyleDialogHook();
 
     // The options the controls hold now.
     TBidDocOptions CollectOptions() const;

@@ -214,7 +214,7 @@ std::shared_ptr<TFragment> copy(TStory &story, int a, int b)
     frag->sourceStyles = doc->styles().part().serialize();
     if (!doc->numbering(false).isNull())
         frag->sourceNumbering = doc->numbering(false).serialize();
-    story.contentChanged(); // splitting items for the copy changed no text, but the index is rebuilt
+    story.formatChanged(); // splitting items for the copy moved no position
     return frag;
 }
 

@@ -34,6 +34,33 @@ void TStory::contentChanged()
     markModified();
 }
 
+void TStory::formatChanged()
+{
+    ++m_revision;
+    markModified();
+}
+
+void TStory::paragraphResized(const TParagraph *para, int delta, int near)
+{
+    if (!m_dirty) {
+        // Only the spans after the paragraph move: cheaper than indexing a
+        // long story again after every keystroke.
+        int i = near >= 0 ? spanIndexAt(near) : -1;
+        if (i < 0 || m_spans[size_t(i)].para != para)
+            i = indexOfSpan(para);
+        if (i < 0) {
+            m_dirty = true;
+        } else {
+            m_spans[size_t(i)].length += delta;
+            for (size_t j = size_t(i) + 1; j < m_spans.size(); ++j)
+                m_spans[j].start += delta;
+            m_length += delta;
+        }
+    }
+    ++m_revision;
+    markModified();
+}
+
 void TStory::markModified()
 {
     if (m_document)
@@ -57,6 +84,7 @@ int TStory::length()
 void TStory::rebuild()
 {
     m_spans.clear();
+    m_spanOf.clear();
     int pos = 0;
     index(blocks, nullptr, nullptr, pos);
     m_length = pos;
@@ -115,10 +143,14 @@ int TStory::spanIndexAt(int pos)
 int TStory::indexOfSpan(const TParagraph *para)
 {
     const std::vector<TSpan> &s = spans();
-    for (size_t i = 0; i < s.size(); ++i)
-        if (s[i].para == para)
-            return int(i);
-    return -1;
+    if (m_spanOf.empty() && !s.empty()) {
+        m_spanOf.reserve(s.size());
+        for (size_t i = 0; i < s.size(); ++i)
+            if (s[i].para)
+                m_spanOf.emplace(s[i].para, int(i));
+    }
+    const auto found = m_spanOf.find(para);
+    return found == m_spanOf.end() ? -1 : found->second;
 }
 
 int TStory::startOf(const TParagraph *para)

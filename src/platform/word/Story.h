@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TDocxDocument;
@@ -73,6 +74,13 @@ public:
     // Changes.
     void structureChanged();  // blocks were added, removed or moved
     void contentChanged();    // items of paragraphs changed
+    // Properties changed, or items were split, without any position moving:
+    // what was worked out from the blocks is outdated, the positions are not.
+    void formatChanged();
+    // `para` (a paragraph of this story) became `delta` positions longer
+    // (shorter when negative) and nothing else moved.
+    // `near` is a position in or at the end of the paragraph, when known.
+    void paragraphResized(const TParagraph *para, int delta, int near = -1);
     void markModified();
     // Counts the changes above: what was worked out from the story's blocks
     // (a collection's list of paragraphs or fields) holds while it stays the same.
@@ -100,6 +108,8 @@ private:
     Kind m_kind;
     QString m_partName;
     std::vector<TSpan> m_spans;
+    // Span of each paragraph, made on first use after the spans were made.
+    std::unordered_map<const TParagraph *, int> m_spanOf;
     bool m_dirty = true;
     quint64 m_revision = 0;
     int m_length = 0;

@@ -201,7 +201,7 @@ int insertItems(TStory &story, int pos, const std::vector<TInline> &items)
         ++idx;
     }
     p->changed();
-    story.contentChanged();
+    story.paragraphResized(p, width, pos);
     return width;
 }
 
@@ -359,7 +359,14 @@ void formatRuns(TStory &story, int a, int b, const std::function<void(pugi::xml_
     if (b <= a)
         return;
     TNodeStore &store = story.document()->store();
-    const std::vector<TSpan> spans = story.spans();
+    // The spans of [a, b), copied: nothing below moves a position, but the
+    // story's list is not to be relied on while paragraphs change.
+    std::vector<TSpan> spans;
+    {
+        const std::vector<TSpan> &all = story.spans();
+        for (size_t i = size_t(story.spanIndexAt(a)); i < all.size() && all[i].start < b; ++i)
+            spans.push_back(all[i]);
+    }
     std::map<const void *, pugi::xml_node> clones;
     pugi::xml_node fresh;
     for (const TSpan &s : spans) {
@@ -397,13 +404,18 @@ void formatRuns(TStory &story, int a, int b, const std::function<void(pugi::xml_
         if (lb > textLen)
             change(XmlOrder::ensureChild(ensurePPr(story, p), "w:rPr"));
     }
-    story.contentChanged();
+    story.formatChanged();
 }
 
 std::vector<TParagraph *> paragraphs(TStory &story, int a, int b)
 {
     std::vector<TParagraph *> out;
-    for (const TSpan &s : story.spans()) {
+    const std::vector<TSpan> &spans = story.spans();
+    // Spans before the one holding `a` end at or before it.
+    for (size_t i = size_t(story.spanIndexAt(a)); i < spans.size(); ++i) {
+        const TSpan &s = spans[i];
+        if (s.start > std::max(a, b))
+            break;
         if (!s.para)
             continue;
         const bool inside = a == b ? (a >= s.start && a < s.end()) : (s.start < b && s.end() > a);

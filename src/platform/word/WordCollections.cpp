@@ -67,7 +67,7 @@ void TWordParagraph::SetOutlineLevel(int level)
         throw TWordError(QStringLiteral(u"大纲级别必须在 1 到 10 之间。"));
     TParagraph *p = paragraph();
     XmlOrder::setAttr(XmlOrder::ensureChild(StoryEdit::ensurePPr(m_range->story(), p), "w:outlineLvl"), "w:val", level - 1);
-    m_range->story().contentChanged();
+    m_range->story().formatChanged();
 }
 
 void TWordParagraph::applyHeading(int level)

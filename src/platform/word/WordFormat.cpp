@@ -53,8 +53,10 @@ T TWordFont::read(T mixed, const std::function<T(pugi::xml_node, pugi::xml_node)
     }
     bool have = false;
     T value{};
-    for (const TSpan &s : story.spans()) {
-        if (!s.para || s.end() <= a || s.start >= b)
+    const std::vector<TSpan> &spans = story.spans();
+    for (size_t i = size_t(story.spanIndexAt(a)); i < spans.size() && spans[i].start < b; ++i) {
+        const TSpan &s = spans[i];
+        if (!s.para || s.end() <= a)
             continue;
         int pos = s.start;
         for (const TInline &it : s.para->items) {
@@ -229,7 +231,7 @@ void TWordParagraphFormat::SetAlignment(int alignment)
     TStory &story = m_range->story();
     for (TParagraph *p : rangeParagraphs(*m_range))
         RunFormat::setAlignment(StoryEdit::ensurePPr(story, p), alignment);
-    story.contentChanged();
+    story.formatChanged();
 }
 
 int TWordParagraphFormat::OutlineLevel() const
@@ -255,7 +257,7 @@ void TWordParagraphFormat::SetOutlineLevel(int level)
     TStory &story = m_range->story();
     for (TParagraph *p : rangeParagraphs(*m_range))
         set(StoryEdit::ensurePPr(story, p));
-    story.contentChanged();
+    story.formatChanged();
 }
 
 void TWordParagraphFormat::Reset()
@@ -266,7 +268,7 @@ void TWordParagraphFormat::Reset()
     for (TParagraph *p : rangeParagraphs(*m_range))
         if (p->pPr)
             RunFormat::resetParagraph(p->pPr);
-    story.contentChanged();
+    story.formatChanged();
 }
 
 // ---------------------------------------------------------------------------

@@ -592,7 +592,7 @@ void TWordRange::SetStyle(const QString &nameOrId)
         // Applying a style removes the direct outline level and list that would override it.
         XmlOrder::removeChildren(pPr, "w:outlineLvl");
     }
-    m_story->contentChanged();
+    m_story->formatChanged();
 }
 
 TWordFont TWordRange::Font() { return TWordFont(shared_from_this(), nullptr); }

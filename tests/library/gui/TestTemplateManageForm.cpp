@@ -119,7 +119,7 @@ TEST_F(TemplateManager, ButtonsChangeTheTemplateBoxAtOnceWhateverClosesTheDialog
 TEST_F(TemplateManager, ATitleIsSavedAsTheTemplateOrAsItsOnlyTopNode)
 {
     const auto save = [&](bool asChild, const QString &name) {
-        OnNextDialog<TForm>([=](TForm *form) {
+        OnNextDialog<TForm>([=, this](TForm *form) {
             EXPECT_EQ(form->NameEdit()->text(), QStringLiteral(u"技术标"));
             // Without a category the name has nowhere to go.
             form->Mirror()->Tree()->SetSelected(nullptr);
