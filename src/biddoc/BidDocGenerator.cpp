@@ -466,7 +466,12 @@ void TBidDocGenerator::TypeCover(TWordSelection &sel, int type)
         if (p->OutlineLevel() != 10)
             p->OutlineDemoteToBody();
     }
-    typed->ParagraphFormat().SetAlignment(Wd::AlignCenter);
+    // Centred on single lines without the body's first-line indent: a style's
+    // exact body line spacing would cut the tops off the cover's large title.
+    TWordParagraphFormat format = typed->ParagraphFormat();
+    format.SetAlignment(Wd::AlignCenter);
+    format.SetLineSpacingRule(Wd::LineSpaceSingle);
+    format.SetFirstLineIndent(0);
 }
 
 bool TBidDocGenerator::MergeBody(TWordDocument &document, const std::vector<TBidDocItem> &items)
@@ -480,6 +485,7 @@ bool TBidDocGenerator::MergeBody(TWordDocument &document, const std::vector<TBid
         return false;
     const QStringList paths = ExtractNodeFiles(folder, items);
     bool ok = paths.size() == qsizetype(items.size());
+    m_atBodyStart = true;
     for (size_t i = 0; ok && i < items.size(); ++i) {
         pump();
         if (AbortRequested) {
@@ -487,6 +493,7 @@ bool TBidDocGenerator::MergeBody(TWordDocument &document, const std::vector<TBid
             break;
         }
         MergeNode(document, items[i], paths.at(qsizetype(i)));
+        m_atBodyStart = false;
         ++m_merged;
         if (ProgressStep)
             ProgressStep();
@@ -508,7 +515,8 @@ void TBidDocGenerator::MergeNode(TWordDocument &document, const TBidDocItem &ite
     TWordSelection &sel = document.selection();
     const TBidNode *node = item.Node;
     if (node->NodeType() == ntTitle) {
-        if (node->PageBreak())
+        // The body starts on a page of its own: a break there would leave it blank.
+        if (node->PageBreak() && !m_atBodyStart)
             sel.InsertBreak(Wd::SectionBreakNextPage);
         const int start = sel.Start();
         sel.TypeText(node->Text());
@@ -617,7 +625,7 @@ void TBidDocGenerator::InsertWordFile(TWordDocument &document, const TBidDocItem
         file->Range()->Copy();
         file->Close(Wd::DoNotSaveChanges);
         document.Activate();
-        if (!LastPageBreak)
+        if (!LastPageBreak && !m_atBodyStart)
             sel.InsertBreak(Wd::SectionBreakNextPage);
         sel.Paste();
         sel.Collapse(Wd::CollapseEnd);
@@ -727,13 +735,18 @@ void TBidDocGenerator::NumberPages(TWordDocument &document)
         footer->PageNumbers().SetRestartNumberingAtSection(true);
         footer->PageNumbers().SetStartingNumber(1);
     }
-    // The cover shows no page number.
+    // The cover shows no page number. Its header or footer holding one is
+    // emptied, not only the number taken out: "第 页 共 17 页" is no better
+    // on a cover. The sections after it keep their own copies.
     for (bool header : {false, true}) {
         auto hf = header ? sections.Item(1)->Headers().Item(1) : sections.Item(1)->Footers().Item(1);
-        if (hf->Exists()) {
+        if (hf->Exists() && hf->PageNumbers().Count() > 0) {
             TWordPageNumbers numbers = hf->PageNumbers();
             for (int left = numbers.Count(); left > 0 && numbers.Count() > 0; --left)
                 numbers.Item(1)->Delete();
+            TWordRangePtr rest = hf->Range();
+            if (rest->End() > rest->Start())
+                rest->Delete();
         }
     }
 }

@@ -115,4 +115,6 @@ private:
     QStringList m_tempFolders;
     QStringList m_missing;
     int m_merged = 0;
+    // Nothing merged into the body yet: its first page is already a fresh one.
+    bool m_atBodyStart = false;
 };

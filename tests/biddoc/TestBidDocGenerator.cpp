@@ -194,6 +194,20 @@ TEST_F(BidDocGeneratorTest, EveryCoverChoice)
         EXPECT_TRUE(problems(out).isEmpty()) << problems(out).join(u'\n').toStdString();
         const QJsonObject doc = inspect(out);
         EXPECT_EQ(texts(doc, 1), c.cover);
+        // A typed cover: centred single lines in 宋体 (named in the East Asian
+        // slot), without the body's first-line indent.
+        for (const QJsonValue &v : doc[QStringLiteral("items")].toArray()) {
+            const QJsonObject item = v.toObject();
+            if (c.choice != TBidDocOptions::TemplateCover || item[QStringLiteral("section")].toInt() != 1
+                || item[QStringLiteral("text")].toString().isEmpty())
+                continue;
+            const QJsonObject look = item[QStringLiteral("look")].toObject();
+            EXPECT_EQ(look[QStringLiteral("jc")].toString(), QStringLiteral("center"));
+            EXPECT_EQ(look[QStringLiteral("lineRule")].toString(), QStringLiteral("auto"));
+            EXPECT_EQ(look[QStringLiteral("line")].toString(), QStringLiteral("240"));
+            EXPECT_EQ(look[QStringLiteral("firstLine")].toString(), QStringLiteral("0"));
+            EXPECT_EQ(look[QStringLiteral("eastAsia")].toString(), QStringLiteral(u"宋体"));
+        }
         EXPECT_EQ(texts(doc, 2).value(0), QStringLiteral(u"目            录"));
         QStringList rest;
         for (int s = 3; s <= doc[QStringLiteral("sections")].toArray().size(); ++s)
@@ -433,6 +447,9 @@ TEST_F(BidDocGeneratorTest, AStyleDecidesTheContentsAndKeepsItsPageNumbers)
         EXPECT_EQ(levelOf(doc, QStringLiteral(u"（一）")), 4);
         const QJsonArray footers = doc[QStringLiteral("footers")].toArray();
         EXPECT_FALSE(footers[0].toObject()[QStringLiteral("page")].toBool());
+        // Nothing of the page-number line stays on the cover ("第 页 共 N 页").
+        EXPECT_TRUE(footers[0].toObject()[QStringLiteral("text")].toString().trimmed().isEmpty())
+            << footers[0].toObject()[QStringLiteral("text")].toString().toStdString();
         EXPECT_TRUE(footers[1].toObject()[QStringLiteral("page")].toBool());
         EXPECT_TRUE(footers[2].toObject()[QStringLiteral("page")].toBool());
         EXPECT_EQ(sections[1].toObject()[QStringLiteral("start")].toInt(), 1);
@@ -541,7 +558,7 @@ TEST_F(BidDocGeneratorTest, SplittingAGeneratedBidGivesBackItsTree)
     };
     TBidNode *prj = addProject(project(
         QStringLiteral(u"滨江花园"),
-        node(QStringLiteral(u"商务标"), ntTitle, 0, 0, false, file(QStringLiteral(u"投标函"), QStringLiteral(u"致：招标人")))
+        node(QStringLiteral(u"商务标"), ntTitle, 0, 0, true, file(QStringLiteral(u"投标函"), QStringLiteral(u"致：招标人")))
             + node(QStringLiteral(u"技术标"), ntTitle, 0, 0, true,
                    node(QStringLiteral(u"施工组织"), ntTitle, 0, 0, false,
                         file(QStringLiteral(u"组织"), QStringLiteral(u"项目经理部设五个职能部门。"))
@@ -557,6 +574,13 @@ TEST_F(BidDocGeneratorTest, SplittingAGeneratedBidGivesBackItsTree)
     gen.Options.CoverChoice = TBidDocOptions::TemplateCover;
     gen.Options.BidName = QStringLiteral(u"投标文件");
     ASSERT_TRUE(gen.Generate(prj));
+    // The style's footer reads "第 X 页 共 Y 页": on the cover none of it stays.
+    const QJsonArray footers = inspect(out)[QStringLiteral("footers")].toArray();
+    ASSERT_GE(footers.size(), 3);
+    EXPECT_EQ(footers[0].toObject()[QStringLiteral("text")].toString().trimmed(), QString());
+    EXPECT_TRUE(footers[2].toObject()[QStringLiteral("text")].toString().contains(u'页'));
+    // The first chapter asks for a new page: the body's first page is it, not a blank one.
+    EXPECT_EQ(texts(inspect(out), 3).value(0), QStringLiteral(u"商务标"));
 
     TBidDataBox *material = UserBox(2);
     material->LoadNodes(QByteArray("<Tree><Node name=\"P\" NodeType=\"0\" NodeLevel=\"1\"></Node></Tree>"), nullptr);

@@ -34,6 +34,12 @@ def look(p):
     ppr = p.find(qn('w:pPr'))
     jc = ppr.find(qn('w:jc')) if ppr is not None else None
     result = {'jc': jc.get(qn('w:val')) if jc is not None else None, 'sz': None, 'color': None}
+    spacing = ppr.find(qn('w:spacing')) if ppr is not None else None
+    ind = ppr.find(qn('w:ind')) if ppr is not None else None
+    result['line'] = spacing.get(qn('w:line')) if spacing is not None else None
+    result['lineRule'] = spacing.get(qn('w:lineRule')) if spacing is not None else None
+    result['firstLine'] = ind.get(qn('w:firstLine')) if ind is not None else None
+    result['eastAsia'] = None
     for r in p.iter(qn('w:r')):
         if not text_of(r):
             continue
@@ -43,6 +49,8 @@ def look(p):
             color = rpr.find(qn('w:color'))
             result['sz'] = int(sz.get(qn('w:val'))) if sz is not None else None
             result['color'] = color.get(qn('w:val')) if color is not None else None
+            fonts = rpr.find(qn('w:rFonts'))
+            result['eastAsia'] = fonts.get(qn('w:eastAsia')) if fonts is not None else None
         break
     return result
 
@@ -108,6 +116,7 @@ footers = []
 for s in doc.sections:
     f = s.footer
     footers.append({'linked': f.is_linked_to_previous,
+                    'text': ''.join(t.text or '' for t in f._element.iter(qn('w:t'))),
                     'page': any('PAGE' in (i.text or '') for i in f._element.iter(qn('w:instrText')))
                     or any('PAGE' in (fs.get(qn('w:instr')) or '') for fs in f._element.iter(qn('w:fldSimple')))})
 print(json.dumps({'sections': sections, 'items': items, 'rels': rels, 'footers': footers}, ensure_ascii=False))

@@ -132,6 +132,8 @@ QWidget *TFrmCreateBiaoShu::BuildGeneratePage()
     m_btnBrowse->setFixedWidth(32);
     auto *hint = new QLabel(QStringLiteral(u"（指定了存放路径，系统就不会将生成的标书插入数据库，对大的标书，推荐用该设置）"));
     hint->setWordWrap(true);
+    // A wrapped label is given the height of one line by the layout: room for three.
+    hint->setMinimumHeight(hint->fontMetrics().lineSpacing() * 3);
     pathLayout->addWidget(m_useSavePath, 0, 0);
     pathLayout->addWidget(m_savePath, 0, 1);
     pathLayout->addWidget(m_btnBrowse, 0, 2);

@@ -232,6 +232,26 @@ void setAlignment(pugi::xml_node pPr, int alignment)
     setAttr(ensureChild(pPr, "w:jc"), "w:val", values[alignment]);
 }
 
+void setLineSpacingRule(pugi::xml_node pPr, int rule)
+{
+    if (rule < 0 || rule > 2)
+        throw TWordError(QStringLiteral(u"行距规则 %1 无效。").arg(rule));
+    pugi::xml_node spacing = ensureChild(pPr, "w:spacing");
+    setAttr(spacing, "w:line", 240 + 120 * rule);
+    setAttr(spacing, "w:lineRule", "auto");
+}
+
+void setFirstLineIndent(pugi::xml_node pPr, double points)
+{
+    if (!(points >= 0 && points <= 1584))
+        throw TWordError(QStringLiteral(u"首行缩进必须在 0 到 1584 磅之间。"));
+    pugi::xml_node ind = ensureChild(pPr, "w:ind");
+    ind.remove_attribute("w:hanging");
+    ind.remove_attribute("w:hangingChars");
+    setAttr(ind, "w:firstLineChars", 0);
+    setAttr(ind, "w:firstLine", int(std::lround(points * 20)));
+}
+
 int alignmentOfStyle(pugi::xml_node style)
 {
     return alignmentOfJc(style.child("w:pPr").child("w:jc"));

@@ -36,6 +36,10 @@ int colorIndex(const TStyleSheet &styles, pugi::xml_node rPr, pugi::xml_node pPr
 // Paragraph alignment: 0 left, 1 centre, 2 right, 3 justify, 4 distribute.
 int alignment(const TStyleSheet &styles, pugi::xml_node pPr);
 void setAlignment(pugi::xml_node pPr, int alignment);
+// Single, one-and-a-half or double line spacing (the spacing before and after stays).
+void setLineSpacingRule(pugi::xml_node pPr, int rule);
+// A first-line indent in points (0: none), replacing one given in characters.
+void setFirstLineIndent(pugi::xml_node pPr, double points);
 int alignmentOfStyle(pugi::xml_node style);
 void setStyleAlignment(pugi::xml_node style, int alignment);
 // Removes direct paragraph formatting (style, section and mark properties stay).

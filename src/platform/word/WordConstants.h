@@ -13,6 +13,7 @@ enum GoToItem { GoToSection = 0, GoToPage = 1, GoToTable = 2, GoToLine = 3, GoTo
 enum GoToDirection { GoToFirst = 1, GoToAbsolute = 1, GoToNext = 2, GoToRelative = 2, GoToPrevious = 3, GoToLast = -1 };
 enum HeaderFooterIndex { HeaderFooterPrimary = 1, HeaderFooterFirstPage = 2, HeaderFooterEvenPages = 3 };
 enum Orientation { OrientPortrait = 0, OrientLandscape = 1 };
+enum LineSpacingRule { LineSpaceSingle = 0, LineSpace1pt5 = 1, LineSpaceDouble = 2 };
 enum Alignment { AlignLeft = 0, AlignCenter = 1, AlignRight = 2, AlignJustify = 3, AlignDistribute = 4 };
 enum PageNumberAlignment { AlignPageNumberLeft = 0, AlignPageNumberCenter = 1, AlignPageNumberRight = 2 };
 enum FieldType { FieldEmpty = -1, FieldNumPages = 26, FieldPage = 33 };

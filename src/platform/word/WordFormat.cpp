@@ -234,6 +234,26 @@ void TWordParagraphFormat::SetAlignment(int alignment)
     story.formatChanged();
 }
 
+void TWordParagraphFormat::SetLineSpacingRule(int rule)
+{
+    if (!m_range)
+        return;
+    TStory &story = m_range->story();
+    for (TParagraph *p : rangeParagraphs(*m_range))
+        RunFormat::setLineSpacingRule(StoryEdit::ensurePPr(story, p), rule);
+    story.formatChanged();
+}
+
+void TWordParagraphFormat::SetFirstLineIndent(double points)
+{
+    if (!m_range)
+        return;
+    TStory &story = m_range->story();
+    for (TParagraph *p : rangeParagraphs(*m_range))
+        RunFormat::setFirstLineIndent(StoryEdit::ensurePPr(story, p), points);
+    story.formatChanged();
+}
+
 int TWordParagraphFormat::OutlineLevel() const
 {
     if (!m_range)

@@ -53,6 +53,8 @@ public:
 
     int Alignment() const;        // Wd::Undefined when mixed
     void SetAlignment(int alignment);
+    void SetLineSpacingRule(int rule); // Wd::LineSpaceSingle .. Wd::LineSpaceDouble
+    void SetFirstLineIndent(double points);
     int OutlineLevel() const;     // 1..9, 10 body text
     void SetOutlineLevel(int level);
     void Reset();
