@@ -7,7 +7,8 @@
 # our stdin and reads one JSON object per line from our stdout:
 #
 #   -> {"id": 1, "op": "convert", "input": PATH, "output": PATH, "filter": NAME, "password": TEXT?}
-#   -> {"id": 2, "op": "finish", "input": PATH, "output": PATH, "pdf": PATH?, "password": TEXT?}
+#   -> {"id": 2, "op": "finish", "input": PATH, "output": PATH, "pdf": PATH?, "pages": PATH?, "password": TEXT?}
+#      ("pages": where to write {"tocs": [[page text of each entry], ...]} of the updated tables of contents)
 #   -> {"id": 3, "op": "ping"}       (asks LibreOffice something, to see that it answers)
 #   -> {"id": 4, "op": "quit"}
 #   <- {"id": 1, "ok": true} | {"id": 1, "ok": false, "code": "load"|"store"|"error", "error": TEXT}
@@ -126,11 +127,30 @@ class Bridge:
                 for i in range(indexes.getCount()):
                     indexes.getByIndex(i).update()
                 doc.getTextFields().refresh()
+            if req.get("pages"):
+                self.write_pages(doc, req["pages"])
             self.store(doc, req["output"], "MS Word 2007 XML")
             if req.get("pdf"):
                 self.store(doc, req["pdf"], "writer_pdf_Export")
         finally:
             doc.close(True)
+
+    def write_pages(self, doc, path):
+        # The page number of each entry of each table of contents, in order,
+        # as this layout shows it: the text after the entry's last tab.
+        tocs = []
+        indexes = doc.getDocumentIndexes()
+        for i in range(indexes.getCount()):
+            index = indexes.getByIndex(i)
+            if not index.supportsService("com.sun.star.text.ContentIndex"):
+                continue
+            pages = []
+            for line in index.getAnchor().getString().splitlines():
+                if "\t" in line:
+                    pages.append(line.rsplit("\t", 1)[1].strip())
+            tocs.append(pages)
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump({"tocs": tocs}, f)
 
     def store(self, doc, path, filter_name):
         try:

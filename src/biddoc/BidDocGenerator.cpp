@@ -282,7 +282,19 @@ bool TBidDocGenerator::Generate(TBidNode *selected)
     if (success && Options.Finish) {
         // Real page numbers in the table of contents (and the PDF) from LibreOffice's layout.
         try {
-            TOfficeService::Shared().FinishDocument(m_output, m_output, Options.PdfPath);
+            // The document stays ours (LibreOffice's copy would lose what it does
+            // not know, such as 1.1 numbering under 第一章): only the page numbers
+            // of its layout are written into our table of contents.
+            QList<QStringList> pages;
+            TOfficeService::Shared().FinishDocument(m_output, m_output, Options.PdfPath, QString(), &pages);
+            TWordDocumentPtr finished = m_app->Documents().Open(m_output);
+            TWordTablesOfContents tocs = finished->TablesOfContents();
+            bool changed = false;
+            for (int i = 1; i <= std::min(tocs.Count(), int(pages.size())); ++i)
+                changed = tocs.Item(i)->SetPageNumbers(pages.at(i - 1)) || changed;
+            if (changed)
+                finished->Save();
+            finished->Close(Wd::DoNotSaveChanges);
         } catch (const std::exception &e) {
             ShowMessage(Info, QStringLiteral(u"标书已生成，但用LibreOffice更新目录页码时出错：") + reason(e),
                         TMsgIcon::Warning);

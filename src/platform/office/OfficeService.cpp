@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -123,7 +125,8 @@ TOfficeService::Input TOfficeService::prepare(const QString &suffix)
 }
 
 void TOfficeService::runJob(const QString &op, const QString &feature, const Input &input, const QString &output,
-                            const QString &filter, const QString &pdf, const QString &password, int timeoutMs)
+                            const QString &filter, const QString &pdf, const QString &password, int timeoutMs,
+                            const QString &pages)
 {
     m_process->ensureStarted(feature);
     QFile::remove(output);
@@ -139,6 +142,8 @@ void TOfficeService::runJob(const QString &op, const QString &feature, const Inp
         request.insert(QStringLiteral("pdf"), pdf);
     if (!password.isEmpty())
         request.insert(QStringLiteral("password"), password);
+    if (!pages.isEmpty())
+        request.insert(QStringLiteral("pages"), pages);
     ++m_jobs;
     if (m_options.beforeJob)
         m_options.beforeJob(m_process->processGroup());
@@ -203,7 +208,8 @@ void TOfficeService::ConvertLegacy(const QString &source, const QString &target)
     CommonProc::WriteFileAtomically(target, converted);
 }
 
-void TOfficeService::FinishDocument(const QString &source, const QString &target, const QString &pdf, const QString &password)
+void TOfficeService::FinishDocument(const QString &source, const QString &target, const QString &pdf, const QString &password,
+                                    QList<QStringList> *tocPages)
 {
     const QString name = QFileInfo(source).fileName();
     QByteArray bytes = readInput(source, name);
@@ -232,9 +238,13 @@ void TOfficeService::FinishDocument(const QString &source, const QString &target
     input.name = name;
     const QString output = workFile(QStringLiteral("finished.docx"));
     const QString pdfOutput = pdf.isEmpty() ? QString() : workFile(QStringLiteral("finished.pdf"));
-    const RemoveFiles cleanup{{input.copy, output, pdfOutput}};
+    const QString pagesOutput = tocPages ? workFile(QStringLiteral("finished.pages.json")) : QString();
+    const RemoveFiles cleanup{{input.copy, output, pdfOutput, pagesOutput}};
     CommonProc::WriteFileAtomically(input.copy, bytes);
-    runJob(QStringLiteral("finish"), feature, input, output, QString(), pdfOutput, QString(), m_options.finishTimeoutMs);
+    if (!pagesOutput.isEmpty())
+        QFile::remove(pagesOutput);
+    runJob(QStringLiteral("finish"), feature, input, output, QString(), pdfOutput, QString(), m_options.finishTimeoutMs,
+           pagesOutput);
 
     QByteArray finished = readOutput(output);
     if (!PackageCheck::IsPackage(finished, WordPart))
@@ -245,9 +255,23 @@ void TOfficeService::FinishDocument(const QString &source, const QString &target
         if (!pdfBytes.startsWith("%PDF"))
             throw TOfficeError(QStringLiteral(u"LibreOffice未能把文档“%1”导出为PDF。").arg(name));
     }
-    if (encrypted)
-        finished = AgileEncryption::Encrypt(finished, password);
-    CommonProc::WriteFileAtomically(target, finished);
+    if (tocPages) {
+        tocPages->clear();
+        QFile file(pagesOutput);
+        if (!file.open(QIODevice::ReadOnly))
+            throw TOfficeError(QStringLiteral(u"LibreOffice没有给出文档“%1”的目录页码。").arg(name));
+        const QJsonArray tocs = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("tocs")).toArray();
+        for (const QJsonValue &toc : tocs) {
+            QStringList pages;
+            for (const QJsonValue &page : toc.toArray())
+                pages.append(page.toString());
+            tocPages->append(pages);
+        }
+    } else {
+        if (encrypted)
+            finished = AgileEncryption::Encrypt(finished, password);
+        CommonProc::WriteFileAtomically(target, finished);
+    }
     if (!pdf.isEmpty())
         CommonProc::WriteFileAtomically(pdf, pdfBytes);
 }

@@ -2,7 +2,9 @@
 
 #include "OfficeOptions.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -40,8 +42,12 @@ public:
     // page numbers of LibreOffice's layout and saves it as DOCX at `target`;
     // with `pdf`, also exports it as PDF. An encrypted source needs its
     // password and `target` keeps it.
+    // With `tocPages`, `target` is not written: the page numbers of each table
+    // of contents' entries, in order, come back instead, for the caller to
+    // write into its own document (LibreOffice's DOCX loses what it does not
+    // know, such as legal list numbering).
     void FinishDocument(const QString &source, const QString &target, const QString &pdf = QString(),
-                        const QString &password = QString());
+                        const QString &password = QString(), QList<QStringList> *tocPages = nullptr);
 
     // Exports a document LibreOffice reads (DOCX, DOC, XLSX…) as PDF; an
     // encrypted one is opened by LibreOffice with `password`.
@@ -60,7 +66,8 @@ private:
     struct Input;
     Input prepare(const QString &suffix);
     void runJob(const QString &op, const QString &feature, const Input &input, const QString &output,
-                const QString &filter, const QString &pdf, const QString &password, int timeoutMs);
+                const QString &filter, const QString &pdf, const QString &password, int timeoutMs,
+                const QString &pages = QString());
     QString workFile(const QString &name) const;
 
     TOfficeOptions m_options;

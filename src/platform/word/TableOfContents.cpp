@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 
 #include <cstring>
+#include <functional>
 
 namespace TableOfContents {
 
@@ -282,6 +283,57 @@ int remove(TDocxDocument &document, const TToc &toc)
     return before - story.length();
 }
 
+namespace {
+
+// The PAGEREF fields of the entries, in document order: (entry paragraph start, paragraph, field).
+struct TEntryRef
+{
+    int start;
+    TParagraph *para;
+    MergeFields::TField field;
+};
+
+std::vector<TEntryRef> entryRefs(TStory &story, const TToc &toc)
+{
+    std::vector<TEntryRef> refs;
+    for (const TSpan &s : story.spans())
+        if (s.para && s.end() > toc.begin && s.start <= toc.end)
+            for (const MergeFields::TField &f : MergeFields::fieldsIn(*s.para))
+                if (f.keyword() == u"PAGEREF" && f.separate != size_t(-1))
+                    refs.push_back({s.start, s.para, f});
+    return refs;
+}
+
+// Replaces the result of each field by `number(i, field)` (null: left alone), from the last
+// field (positions before it stay put).
+void replaceResults(TStory &story, const std::vector<TEntryRef> &refs,
+                    const std::function<QString(size_t, const MergeFields::TField &)> &number)
+{
+    for (size_t n = refs.size(); n-- > 0;) {
+        const TEntryRef &r = refs[n];
+        const QString text = number(n, r.field);
+        if (text.isNull())
+            continue;
+        TParagraph *p = r.para;
+        const MergeFields::TField &f = r.field;
+        int offset = 0;
+        for (size_t i = 0; i <= f.separate; ++i)
+            offset += p->items[i].width();
+        int oldWidth = 0;
+        for (size_t i = f.separate + 1; i < f.end; ++i)
+            oldWidth += p->items[i].width();
+        pugi::xml_node rPr = p->items[f.separate].rPr;
+        p->items.erase(p->items.begin() + long(f.separate) + 1, p->items.begin() + long(f.end));
+        p->items.insert(p->items.begin() + long(f.separate) + 1, item(TInlineKind::Text, rPr, text));
+        p->changed();
+        story.contentChanged();
+        story.shiftForDelete(r.start + offset, oldWidth);
+        story.shiftForInsert(r.start + offset, int(text.size()));
+    }
+}
+
+} // namespace
+
 void updatePageNumbers(TDocxDocument &document, const TToc &toc)
 {
     TStory &story = document.main();
@@ -292,36 +344,20 @@ void updatePageNumbers(TDocxDocument &document, const TToc &toc)
             for (const TInline &it : s.para->items)
                 if (it.kind == TInlineKind::Marker && is(it.xml, "w:bookmarkStart"))
                     headings.insert(QString::fromUtf8(it.xml.attribute("w:name").value()), s.para);
-    // The entries' paragraphs, from the last (positions before them stay put).
-    std::vector<std::pair<int, TParagraph *>> entries;
-    for (const TSpan &s : story.spans())
-        if (s.para && s.end() > toc.begin && s.start <= toc.end)
-            entries.push_back({s.start, s.para});
-    for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
-        TParagraph *p = e->second;
-        const std::vector<MergeFields::TField> fields = MergeFields::fieldsIn(*p);
-        for (auto f = fields.rbegin(); f != fields.rend(); ++f) {
-            if (f->keyword() != u"PAGEREF" || f->separate == size_t(-1))
-                continue;
-            const TParagraph *heading = headings.value(f->code.trimmed().section(u' ', 1, 1, QString::SectionSkipEmpty));
-            if (!heading)
-                continue;
-            const QString number = QString::number(pages.pageNumber(heading));
-            int offset = 0;
-            for (size_t i = 0; i <= f->separate; ++i)
-                offset += p->items[i].width();
-            int oldWidth = 0;
-            for (size_t i = f->separate + 1; i < f->end; ++i)
-                oldWidth += p->items[i].width();
-            pugi::xml_node rPr = p->items[f->separate].rPr;
-            p->items.erase(p->items.begin() + long(f->separate) + 1, p->items.begin() + long(f->end));
-            p->items.insert(p->items.begin() + long(f->separate) + 1, item(TInlineKind::Text, rPr, number));
-            p->changed();
-            story.contentChanged();
-            story.shiftForDelete(e->first + offset, oldWidth);
-            story.shiftForInsert(e->first + offset, int(number.size()));
-        }
-    }
+    replaceResults(story, entryRefs(story, toc), [&](size_t, const MergeFields::TField &f) {
+        const TParagraph *heading = headings.value(f.code.trimmed().section(u' ', 1, 1, QString::SectionSkipEmpty));
+        return heading ? QString::number(pages.pageNumber(heading)) : QString();
+    });
+}
+
+bool setPageNumbers(TDocxDocument &document, const TToc &toc, const QStringList &pages)
+{
+    TStory &story = document.main();
+    const std::vector<TEntryRef> refs = entryRefs(story, toc);
+    if (refs.size() != size_t(pages.size()))
+        return false;
+    replaceResults(story, refs, [&](size_t i, const MergeFields::TField &) { return pages.at(qsizetype(i)); });
+    return true;
 }
 
 } // namespace TableOfContents

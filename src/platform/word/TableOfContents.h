@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include <QString>
 
 #include <vector>
@@ -35,6 +37,10 @@ int insert(TDocxDocument &document, int pos, int upper, int lower);
 int remove(TDocxDocument &document, const TToc &toc);
 // Writes the estimated page number of each entry's heading into its PAGEREF field.
 void updatePageNumbers(TDocxDocument &document, const TToc &toc);
+// Writes `pages` (one text per entry, in order, as a layout program worked
+// them out) into the entries' PAGEREF fields. False, changing nothing, when
+// the table has another number of entries.
+bool setPageNumbers(TDocxDocument &document, const TToc &toc, const QStringList &pages);
 
 // The text shown when no heading is found.
 QString noEntriesText();

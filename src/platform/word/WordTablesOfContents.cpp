@@ -46,6 +46,10 @@ void TWordTableOfContents::SetUpperHeadingLevel(int level) { rebuild(level, std:
 void TWordTableOfContents::SetLowerHeadingLevel(int level) { rebuild(std::min(level, UpperHeadingLevel()), level); }
 void TWordTableOfContents::Update() { rebuild(UpperHeadingLevel(), LowerHeadingLevel()); }
 void TWordTableOfContents::UpdatePageNumbers() { TableOfContents::updatePageNumbers(m_document->model(), locate()); }
+bool TWordTableOfContents::SetPageNumbers(const QStringList &pages)
+{
+    return TableOfContents::setPageNumbers(m_document->model(), locate(), pages);
+}
 void TWordTableOfContents::Delete() { TableOfContents::remove(m_document->model(), locate()); }
 
 TWordRangePtr TWordTableOfContents::Range() const

@@ -24,6 +24,9 @@ public:
     void Update();
     // Writes the estimated page numbers into the entries again.
     void UpdatePageNumbers();
+    // Writes the page numbers a layout program gave, one per entry in order;
+    // false (nothing changed) when the entries are not as many.
+    bool SetPageNumbers(const QStringList &pages);
     TWordRangePtr Range() const;
 
 private:
