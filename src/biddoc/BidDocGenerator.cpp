@@ -337,7 +337,8 @@ bool TBidDocGenerator::MergeDocument(TWordDocument &document)
 
     sel.EndKey(Wd::Story);
     sel.InsertBreak(Wd::SectionBreakNextPage);
-    sel.TypeParagraph();
+    // The body begins in the section's own first paragraph: an empty one
+    // before a chapter that starts on a new page would leave a blank page.
     sel.GoTo(Wd::GoToSection, Wd::GoToFirst, 3);
     sel.EndKey(Wd::Story);
 

@@ -579,8 +579,13 @@ TEST_F(BidDocGeneratorTest, SplittingAGeneratedBidGivesBackItsTree)
     ASSERT_GE(footers.size(), 3);
     EXPECT_EQ(footers[0].toObject()[QStringLiteral("text")].toString().trimmed(), QString());
     EXPECT_TRUE(footers[2].toObject()[QStringLiteral("text")].toString().contains(u'页'));
-    // The first chapter asks for a new page: the body's first page is it, not a blank one.
-    EXPECT_EQ(texts(inspect(out), 3).value(0), QStringLiteral(u"商务标"));
+    // The first chapter asks for a new page, and the style's chapters start on
+    // one: the body's first paragraph is that chapter, no blank page before it.
+    for (const QJsonValue &v : inspect(out)[QStringLiteral("items")].toArray())
+        if (v.toObject()[QStringLiteral("section")].toInt() == 3) {
+            EXPECT_EQ(v.toObject()[QStringLiteral("text")].toString(), QStringLiteral(u"商务标"));
+            break;
+        }
 
     TBidDataBox *material = UserBox(2);
     material->LoadNodes(QByteArray("<Tree><Node name=\"P\" NodeType=\"0\" NodeLevel=\"1\"></Node></Tree>"), nullptr);
