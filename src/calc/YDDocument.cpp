@@ -51,7 +51,9 @@ void Section(TWordDocument &doc, const QString &heading, const QString &header, 
     SetLastBold(doc, false);
     for (const QString &line : lines)
         range->InsertAfter(line);
-    range->ConvertToTable(QStringLiteral("\t"), int(lines.size()) + 1, 3);
+    auto table = range->ConvertToTable(QStringLiteral("\t"), int(lines.size()) + 1, 3);
+    if (table)
+        table->Range()->ParagraphFormat().SetAlignment(0);
 }
 
 QStringList DeviceLines(const QList<TCalcRow> &rows)

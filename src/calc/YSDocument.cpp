@@ -92,7 +92,7 @@ public:
     // selection leaves it below.
     void Table(const std::vector<TPieces> &header, const std::vector<QStringList> &rows)
     {
-        m_word.ActiveDocument()->Tables().Add(m_sel.Range(), 1, 4);
+        auto table = m_word.ActiveDocument()->Tables().Add(m_sel.Range(), 1, 4);
         for (size_t i = 0; i < header.size(); ++i) {
             if (i > 0)
                 m_sel.MoveRight(Wd::Cell);
@@ -104,6 +104,8 @@ public:
                 Type(cell);
             }
         }
+        // Cells read left-aligned, not spread like the justified body text.
+        table->Range()->ParagraphFormat().SetAlignment(0);
         m_sel.MoveRight(Wd::Character, 1);
         m_sel.MoveDown(Wd::Line, 1);
     }

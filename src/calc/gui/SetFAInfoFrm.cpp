@@ -113,6 +113,7 @@ TSetFAInfoForm::TSetFAInfoForm(TdmYS &dm, QWidget *parent) : QDialog(parent), m_
         TfmSetYSLib dialog(m_dm, library, this);
         return dialog.exec() == QDialog::Accepted ? dialog.SelectedRows() : QList<TCalcRow>();
     };
+    ApplyItemChecks();
     SetSchemeOpen(false);
 }
 
@@ -240,7 +241,7 @@ void TSetFAInfoForm::BuildPages()
     form->addWidget(Formula(QStringLiteral(u"q<sub>2</sub> = K<sub>1</sub>·ΣQ<sub>2</sub>·N<sub>2</sub> · K<sub>3</sub>/(8×3600)"), page));
     params = new QGridLayout;
     paramRow(params, 0, QStringLiteral(u"用水不均衡系数K<sub>1</sub>："), "SGJXK1", QStringLiteral(u"（1.05~1.15）"), page);
-    paramRow(params, 1, QStringLiteral(u"用水不均衡系数K<sub>3</sub>："), "SGJXK2", QStringLiteral(u"（1.10~2.00）"), page);
+    paramRow(params, 1, QStringLiteral(u"用水不均衡系数K<sub>3</sub>："), "SGJXK2", QString(), page);
     params->setColumnStretch(3, 1);
     form->addLayout(params);
     m_machineModel = new TCalcRowsModel(YSColumns::Machines(), {QStringLiteral("YSName"), QStringLiteral("Quantity"),
