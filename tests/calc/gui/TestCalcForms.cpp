@@ -14,6 +14,8 @@
 #include "library/TBidProjectBox.h"
 #include "platform/container/BidContainer.h"
 #include "platform/core/BidError.h"
+#include "base/BidGlobals.h"
+#include "base/BidSysInfo.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -125,6 +127,30 @@ TEST_F(CalcToolTest, WaterSchemeFromNewToDocumentNode)
     EXPECT_EQ(node->FileKind(), int(fkWord));
     // The document stays shown in the user page's container.
     EXPECT_TRUE(container.HoldsDocument());
+}
+
+TEST_F(CalcToolTest, AStaleWaterDocumentGivesTheNewOneAPrefix)
+{
+    const QString temp = BidSysInfo()->TempPath();
+    QDir().mkpath(temp);
+    QFile stale(temp + u"施工用水计算.docx"_s);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    auto tool = std::make_unique<TCalculateYS>();
+    tool->RunDialog = [&](TSetFAInfoForm &form) {
+        form.NewScheme();
+        Type(form.Edit(u"V"_s), u"2"_s);
+        form.Action(u"anCreateDoc"_s)->trigger();
+        form.GenerateDocument();
+        ASSERT_TRUE(form.DocumentMade);
+        EXPECT_EQ(QFileInfo(form.DocumentPath).fileName(), u"0施工用水计算.docx"_s);
+        form.Tool->AddDocument(form.DocumentPath, 0, QString());
+    };
+    RunTool(std::move(tool), Context(bidBox()));
+    TBidNode *title = At(bidBox(), QStringLiteral("0/0"));
+    ASSERT_EQ(title->ChildCount(), 1);
+    EXPECT_EQ(title->Child(0)->Text(), u"0施工用水计算"_s);
+    QFile::remove(temp + u"施工用水计算.docx"_s);
 }
 
 TEST_F(CalcToolTest, ToolsRunOnlyFromTheCurrentBidBox)
