@@ -49,6 +49,7 @@ TManageSBMainForm::TManageSBMainForm(TMachDataModule &data, QWidget *parent) : Q
     pageBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     QAction *choose = pageBar->addAction(QStringLiteral(u"选择..."));
     choose->setObjectName(QStringLiteral("actSelect"));
+    choose->setIconText(choose->text()); // a tool button would drop the "..."
     QAction *del = pageBar->addAction(QStringLiteral(u"删除"));
     del->setObjectName(QStringLiteral("actDelete"));
     pageBar->addSeparator();

@@ -29,6 +29,8 @@ constexpr int RowRole = Qt::UserRole;
 constexpr int ValueRole = Qt::UserRole + 1;
 // A photo bigger than this is not taken (a CV photo is some hundred kilobytes).
 constexpr qint64 MaxPhotoBytes = qint64(16) << 20;
+// The box the photo is shown in.
+const QSize PhotoBox(150, 180);
 
 QString Text(const QVariant &v)
 {
@@ -155,7 +157,7 @@ TSetRYInfoForm::TSetRYInfoForm(TRYDataModule &data, QWidget *parent) : QDialog(p
     photoHead->addStretch();
     photoBox->addLayout(photoHead);
     auto *scroll = new QScrollArea(edit);
-    scroll->setFixedSize(150, 180);
+    scroll->setFixedSize(PhotoBox);
     m_photo = new QLabel(scroll);
     m_photo->setObjectName(QStringLiteral("imgPhoto"));
     m_photo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -294,7 +296,11 @@ void TSetRYInfoForm::ShowPerson()
     QPixmap photo;
     if (p && p->HasPicture)
         photo.loadFromData(m_data.Picture(p->PID));
-    m_photo->setPixmap(photo); // natural size, not stretched
+    // Shown whole in its box: a bigger photo is scaled down, proportions kept, never stretched.
+    const QSize box = PhotoBox - QSize(4, 4);
+    if (!photo.isNull() && (photo.width() > box.width() || photo.height() > box.height()))
+        photo = photo.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    m_photo->setPixmap(photo);
     m_photo->resize(photo.isNull() ? QSize(0, 0) : photo.size());
     for (QWidget *w : findChildren<QLineEdit *>())
         w->setEnabled(p.has_value());

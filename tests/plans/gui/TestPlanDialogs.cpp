@@ -61,13 +61,6 @@ int CategoryId(const TRYDataModule &data, const QString &name)
     return 0;
 }
 
-void Trigger(QWidget *form, const char *action)
-{
-    QAction *a = form->findChild<QAction *>(QString::fromLatin1(action));
-    ASSERT_TRUE(a) << action;
-    a->trigger();
-}
-
 } // namespace
 
 TEST(ManageRYMainForm, CheckingPeopleAssignsThemAndKeepsTheListsInStep)
@@ -199,7 +192,16 @@ TEST(SetRYInfoForm, PeopleWithPhotosAndHistory)
     prompt.nextFiles({png});
     form.LoadPhoto();
     EXPECT_TRUE(data.Person(first)->HasPicture);
-    EXPECT_EQ(form.Photo()->pixmap().size(), QSize(60, 80)); // shown at its natural size
+    EXPECT_EQ(form.Photo()->pixmap().size(), QSize(60, 80)); // a small photo at its own size
+    QImage big(590, 826, QImage::Format_RGB32);
+    big.fill(Qt::red);
+    ASSERT_TRUE(big.save(png));
+    prompt.nextFiles({png});
+    form.LoadPhoto();
+    EXPECT_EQ(data.Picture(first).size(), QFile(png).size()); // stored as the file's bytes
+    const QSize shown = form.Photo()->pixmap().size();
+    EXPECT_LE(shown.height(), 180); // a big one scaled down to its box, proportions kept
+    EXPECT_NEAR(double(shown.width()) / shown.height(), 590.0 / 826.0, 0.02);
 
     // History lines belong to the current person and follow it.
     form.AddHistory();
