@@ -20,9 +20,9 @@ CREATE TABLE tab_Personnel (
     BMID         INTEGER           -- department
 );
 
--- Professional history lines of a person.
+-- Professional history lines of a person; they go with the person.
 CREATE TABLE tab_PrjJL (
-    PID     INTEGER,
+    PID     INTEGER REFERENCES tab_Personnel (PID) ON DELETE CASCADE,
     SYear   INTEGER,               -- 起始年
     EYear   INTEGER,               -- 终止年
     PrjName TEXT,                  -- 工程项目名称
@@ -31,22 +31,23 @@ CREATE TABLE tab_PrjJL (
 );
 CREATE INDEX tab_PrjJL_PID ON tab_PrjJL (PID);
 
--- Position categories of a project; names are unique.
+-- Position categories of a project; names are unique and not empty.
 CREATE TABLE tab_ZWLB (
     ZWLBID   INTEGER PRIMARY KEY AUTOINCREMENT,
-    ZWLBName TEXT NOT NULL UNIQUE  -- 职务类别
+    ZWLBName TEXT NOT NULL UNIQUE CHECK (ZWLBName <> '')  -- 职务类别
 );
 
--- Departments; names are unique.
+-- Departments; names are unique and not empty.
 CREATE TABLE tab_Department (
     BMID   INTEGER PRIMARY KEY AUTOINCREMENT,
-    BMName TEXT NOT NULL UNIQUE    -- 部门名称
+    BMName TEXT NOT NULL UNIQUE CHECK (BMName <> '')      -- 部门名称
 );
 
--- Assignments: person PID holds position ZWLBID in the project, at most once.
+-- Assignments: person PID holds position ZWLBID in the project, at most
+-- once; they go with the person and with the position category.
 CREATE TABLE tab_PrjMember (
-    PID    INTEGER NOT NULL,
-    ZWLBID INTEGER NOT NULL,
+    PID    INTEGER NOT NULL REFERENCES tab_Personnel (PID) ON DELETE CASCADE,
+    ZWLBID INTEGER NOT NULL REFERENCES tab_ZWLB (ZWLBID) ON DELETE CASCADE,
     UNIQUE (PID, ZWLBID)
 );
 CREATE INDEX tab_PrjMember_ZWLBID ON tab_PrjMember (ZWLBID);

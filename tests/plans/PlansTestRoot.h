@@ -1,0 +1,42 @@
+#pragma once
+
+#include "plans/MachineDM.h"
+#include "plans/RYDM.h"
+#include "platform/db/Database.h"
+#include "platform/db/InstallationRoot.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// A fresh data folder holding the two plan databases made from the shipped
+// schemas (with their starting rows) and an empty template folder.
+class TPlansTestRoot
+{
+public:
+    TPlansTestRoot()
+    {
+        EXPECT_TRUE(m_dir.isValid());
+        QDir().mkpath(DataPath());
+        QDir().mkpath(TemplatePath());
+        const QString share = qEnvironmentVariable("TENDRIX_SHARE");
+        Db::CreateDatabaseFile(TRYDataModule::FileIn(DataPath()), QStringLiteral("Bid_RSManage"), share);
+        Db::CreateDatabaseFile(TMachDataModule::FileIn(DataPath()), QStringLiteral("Bid_SBManage"), share);
+    }
+    QString Path() const { return m_dir.path(); }
+    QString DataPath() const { return m_dir.path() + QStringLiteral("/Data"); }
+    QString TemplatePath() const { return m_dir.path() + QStringLiteral("/Template"); }
+    static QString SharedTemplates() { return qEnvironmentVariable("TENDRIX_SHARE") + QStringLiteral("/Template"); }
+
+    static int Count(const QSqlDatabase &db, const QString &table, const QString &where = QString(),
+                     const QVariantList &values = {})
+    {
+        return Db::Scalar(db, QStringLiteral("SELECT count(*) FROM ") + table + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where),
+                          values)
+            .toInt();
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
