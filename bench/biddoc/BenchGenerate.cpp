@@ -62,7 +62,7 @@ QByteArray picture(int seed)
 {
     // Grain like a photograph's, so that the JPEG is as large as a site photo's.
     QImage image(800, 500, QImage::Format_RGB32);
-    QRandomGenerator grain(quint32(seed));
+    QRandomGenerator grain{quint32(seed)};
     for (int y = 0; y < image.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
