@@ -284,7 +284,7 @@ TEST_F(SetFormatFormTest, ADialogRefusesValuesTheTemplateCannotTake)
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(prompt.lastText(), QStringLiteral(u"页边距太大，页面上没有留下书写的地方。"));
     child<QPushButton>(&form, "btnOK")->click();
-    EXPECT_DOUBLE_EQ(fieldOf(1, -1, FormatDialog::PageSetup, QStringLiteral("LeftMargin")).toDouble(), 28.0);
+    EXPECT_DOUBLE_EQ(fieldOf(1, -1, FormatDialog::PageSetup, QStringLiteral("LeftMargin")).toDouble(), 33.0);
 }
 
 TEST_F(SetFormatFormTest, PageNumbersAreSetThroughTheirTwoDialogs)

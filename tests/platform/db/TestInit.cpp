@@ -162,13 +162,13 @@ TEST(InstallationRoot, UpgradeAppliesPendingStepsEachAllOrNothing)
     const QString root = dir.filePath(QStringLiteral("root"));
     Db::SeedInstallationRoot(root, share);
     {
-        Db::TScopedConnection c(Db::DatabaseFile(dataOf(root), QStringLiteral("Bid_YSJS")), false);
-        Db::Exec(c.db(), QStringLiteral(u"INSERT INTO tab_YSFA (FAName) VALUES ('保留的方案')"));
+        Db::TScopedConnection c(Db::DatabaseFile(dataOf(root), QStringLiteral("Bid_YDJS")), false);
+        Db::Exec(c.db(), QStringLiteral(u"INSERT INTO tab_YDFA (FAName) VALUES ('保留的方案')"));
     }
     QFile::remove(Db::DatabaseFile(dataOf(root), QStringLiteral("Bid_SGJS")));
 
     // Step 2 works; step 3 fails half way and must leave no trace of itself.
-    const QString steps = QDir(share).filePath(QStringLiteral("db/Bid_YSJS/"));
+    const QString steps = QDir(share).filePath(QStringLiteral("db/Bid_YDJS/"));
     writeFile(steps + QStringLiteral("002-notes.sql"), "CREATE TABLE tab_Notes (FAID INTEGER, Note TEXT);\n"
                                                        "INSERT INTO tab_Notes VALUES (1, 'a;b');\n");
     writeFile(steps + QStringLiteral("003-broken.sql"), "ALTER TABLE tab_Notes ADD COLUMN Extra TEXT;\n"
@@ -179,29 +179,29 @@ TEST(InstallationRoot, UpgradeAppliesPendingStepsEachAllOrNothing)
     } catch (const TBidError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("003-broken.sql"))) << qPrintable(e.message());
     }
-    EXPECT_EQ(version(root, QStringLiteral("Bid_YSJS")), 2);
+    EXPECT_EQ(version(root, QStringLiteral("Bid_YDJS")), 2);
     {
-        Db::TScopedConnection c(Db::DatabaseFile(dataOf(root), QStringLiteral("Bid_YSJS")), false);
+        Db::TScopedConnection c(Db::DatabaseFile(dataOf(root), QStringLiteral("Bid_YDJS")), false);
         EXPECT_EQ(DbTest::Columns(c.db(), QStringLiteral("tab_Notes")), (QStringList{QStringLiteral("FAID"), QStringLiteral("Note")}));
         EXPECT_EQ(Db::Scalar(c.db(), QStringLiteral("SELECT Note FROM tab_Notes")).toString(), QStringLiteral("a;b"));
-        EXPECT_EQ(Db::Scalar(c.db(), QStringLiteral("SELECT FAName FROM tab_YSFA")).toString(), QStringLiteral(u"保留的方案"));
+        EXPECT_EQ(Db::Scalar(c.db(), QStringLiteral("SELECT FAName FROM tab_YDFA")).toString(), QStringLiteral(u"保留的方案"));
     }
 
     // Repaired, the upgrade goes on from step 3.
     writeFile(steps + QStringLiteral("003-broken.sql"), "ALTER TABLE tab_Notes ADD COLUMN Extra TEXT;\n");
     const QList<Db::TUpgradeStep> result = Db::UpgradeInstallationRoot(root, share);
-    const auto ys = std::find_if(result.begin(), result.end(), [](const Db::TUpgradeStep &s) { return s.database == u"Bid_YSJS"; });
+    const auto ys = std::find_if(result.begin(), result.end(), [](const Db::TUpgradeStep &s) { return s.database == u"Bid_YDJS"; });
     ASSERT_NE(ys, result.end());
     EXPECT_EQ(ys->fromVersion, 2);
     EXPECT_EQ(ys->toVersion, 3);
-    EXPECT_EQ(version(root, QStringLiteral("Bid_YSJS")), 3);
+    EXPECT_EQ(version(root, QStringLiteral("Bid_YDJS")), 3);
     EXPECT_TRUE(QFileInfo::exists(Db::DatabaseFile(dataOf(root), QStringLiteral("Bid_SGJS")))) << "missing file made again";
     EXPECT_EQ(version(root, QStringLiteral("Bid_SGJS")), 1);
 
     // A file newer than the program is refused, not downgraded.
     QFile::remove(steps + QStringLiteral("003-broken.sql"));
     EXPECT_THROW(Db::UpgradeInstallationRoot(root, share), TBidError);
-    EXPECT_EQ(version(root, QStringLiteral("Bid_YSJS")), 3);
+    EXPECT_EQ(version(root, QStringLiteral("Bid_YDJS")), 3);
 }
 
 TEST(InstallationRoot, UpgradeWaitsForEveryProgramToLeave)

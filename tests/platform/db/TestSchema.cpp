@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <memory>
 
 namespace {
@@ -134,8 +136,12 @@ TEST_F(SeededRoot, EveryDatabaseHasExactlyTheTablesAndColumnsOfTheSystem)
         }
         tables.sort(Qt::CaseSensitive);
         EXPECT_EQ(DbTest::Tables(db), tables) << qPrintable(name);
+        // At the version of the database's last shipped step.
+        const int steps = int(QDir(DbTest::ShareDir() + QStringLiteral("/db/") + name)
+                                  .entryList({QStringLiteral("[0-9][0-9][0-9]-*.sql")}, QDir::Files)
+                                  .size());
         EXPECT_EQ(Db::Scalar(db, QStringLiteral("SELECT DbName || ':' || Version FROM SchemaInfo")).toString(),
-                  name + QStringLiteral(":1"));
+                  name + u':' + QString::number(steps));
         EXPECT_EQ(Db::Scalar(db, QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
         EXPECT_EQ(Db::Scalar(db, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     }
