@@ -46,6 +46,10 @@ QList<TQuarixForm> MakeForms()
                   {S(u"编号"), S(u"细目或定额名称"), S(u"单位"), S(u"数量"), S(u"人工费"), S(u"材料费"), S(u"机械使用费"),
                    S(u"其他费用"), S(u"建安费"), S(u"单价")},
                   Spread(kLandscapeWidth, {12, 30, 7, 10, 10, 10, 10, 9, 11, 10}), 16});
+    forms.append({S(u"工程项目单价构成表04-5.dotx"), S(u"工程项目单价构成表"), true,
+                  {S(u"细目号"), S(u"细目名称"), S(u"单位"), S(u"工程量"), S(u"分项一"), S(u"建安费"), S(u"分项二"),
+                   S(u"建安费"), S(u"分项三"), S(u"建安费"), S(u"分项四"), S(u"建安费"), S(u"单价")},
+                  Spread(kLandscapeWidth, {9, 18, 6, 9, 10, 9, 10, 9, 10, 9, 10, 9, 9}), 16});
     forms.append({S(u"主要工料机用量分析表05.dotx"), S(u"主要工料机用量分析表"), false,
                   {S(u"细目号"), S(u"细目名称"), S(u"单位"), S(u"工程量"), S(u"用量")},
                   Spread(kPortraitWidth, {14, 40, 8, 16, 16}), 22});

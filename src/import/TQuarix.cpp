@@ -65,7 +65,7 @@ QString Caption(int kind)
 
 bool Available(int kind)
 {
-    return kind != qrUnit08 && kind != qrUnit08Total && kind != qrComposition && kind != qrUnit46;
+    return kind != qrUnit08 && kind != qrUnit08Total && kind != qrUnit46;
 }
 
 } // namespace QuarixReports
@@ -278,6 +278,7 @@ int TQuarix::GenerateReports()
         {qrProvisional, QStringLiteral(u"导入专项暂定金额汇总表发生错误或被中断！"), [this](TWordApplication &w) { Provisional(w); }},
         {qrUnit03, QStringLiteral(u"导入单价表(03表格式）发生错误或被中断！"), [this](TWordApplication &w) { Unit03(w); }},
         {qrUnit03Items, QStringLiteral(u"导入单价分析表(03表分项格式)！"), [this](TWordApplication &w) { Unit03Items(w); }},
+        {qrComposition, QStringLiteral(u"导入工程项目单价构成表04-5发生错误或被中断！"), [this](TWordApplication &w) { Composition(w); }},
         {qrResources05, QStringLiteral(u"导入主要工料机用量分析表05发生错误或被中断！"), [this](TWordApplication &w) { Resources05(w); }},
         {qrQuantities02, QStringLiteral(u"导入工料机数量汇总表发生错误或被中断！"), [this](TWordApplication &w) { Quantities02(w); }},
         {qrPrices07, QStringLiteral(u"导入工料机单价汇总表发生错误或被中断！"), [this](TWordApplication &w) { Prices07(w); }},
@@ -473,6 +474,30 @@ void TQuarix::Unit03Items(TWordApplication &word)
                         FormatFloat(money, Num(q, "JAValue"))});
     }
     Finish(report, QStringLiteral(u"单价分析表[标表04-2]"));
+}
+
+void TQuarix::Composition(TWordApplication &word)
+{
+    TemplateFile = Template(QStringLiteral(u"工程项目单价构成表04-5.dotx"));
+    TQuarixReport report(word, TemplateFile, Heading());
+    QSqlQuery q = Query(QStringLiteral("select * From BD04_3h where FID=? Order by FxCount,PageNo"), {Section.FID});
+    const QString money = QStringLiteral("0.00");
+    QString lastItem;
+    while (q.next()) {
+        // An item spread over several pages of parts shows its number once.
+        const QString item = Str(q, "CodeText");
+        const bool first = item != lastItem;
+        lastItem = item;
+        QStringList cells{first ? item : QString(), first ? Str(q, "Name") : QString(), first ? Str(q, "Unit") : QString(),
+                          first ? FormatFloat(money, Num(q, "Value")) : QString()};
+        for (int i = 1; i <= 4; ++i) {
+            const QString name = q.value(QStringLiteral("SubItemName%1").arg(i)).toString().trimmed();
+            cells << name << (name.isEmpty() ? QString() : FormatFloat(money, q.value(QStringLiteral("JAValue%1").arg(i)).toDouble()));
+        }
+        cells << (first ? FormatFloat(money, Num(q, "JADJ")) : QString());
+        report.Row(cells);
+    }
+    Finish(report, QStringLiteral(u"工程项目单价构成表04-5"));
 }
 
 void TQuarix::Resources05(TWordApplication &word)

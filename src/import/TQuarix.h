@@ -110,6 +110,7 @@ private:
     void Provisional(TWordApplication &word);
     void Unit03(TWordApplication &word);
     void Unit03Items(TWordApplication &word);
+    void Composition(TWordApplication &word);
     void Resources05(TWordApplication &word);
     void Quantities02(TWordApplication &word);
     void Prices07(TWordApplication &word);

@@ -187,7 +187,7 @@ TEST_F(QuarixTest, EveryReportIsWrittenFromItsForm)
     Choose(1, QStringLiteral(u"第一合同段"));
     for (int k = 0; k < qrReportCount; ++k)
         tool->Reports.insert(k);
-    EXPECT_EQ(tool->GenerateReports(), 12);
+    EXPECT_EQ(tool->GenerateReports(), 13);
     EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.lastText().toStdString();
     QStringList titles;
     QMap<QString, QJsonObject> docs;
@@ -200,7 +200,8 @@ TEST_F(QuarixTest, EveryReportIsWrittenFromItsForm)
                                    QStringLiteral(u"计日工汇总表"), QStringLiteral(u"计日工劳务单价表"),
                                    QStringLiteral(u"计日工材料单价表"), QStringLiteral(u"计日工施工机械单价表"),
                                    QStringLiteral(u"专项暂定金额汇总表[标表01-1]"), QStringLiteral(u"单价分析表[标表04-1]"),
-                                   QStringLiteral(u"单价分析表[标表04-2]"), QStringLiteral(u"工料机用量分析表05"),
+                                   QStringLiteral(u"单价分析表[标表04-2]"), QStringLiteral(u"工程项目单价构成表04-5"),
+                                   QStringLiteral(u"工料机用量分析表05"),
                                    QStringLiteral(u"工料机数量汇总表"), QStringLiteral(u"工料机单价汇总表")}));
 
     // Bill: amounts "#,##", quantities "0.000", a subtotal per page and a closing line per chapter.
@@ -241,6 +242,17 @@ TEST_F(QuarixTest, EveryReportIsWrittenFromItsForm)
     EXPECT_EQ(Cell(resources, 0, 2, 4), QStringLiteral("12.50"));
     EXPECT_EQ(Cell(resources, 0, 5, 1).trimmed(), QStringLiteral(u"合计用量：75"));
     EXPECT_EQ(Cell(resources, 0, 6, 0), QStringLiteral("111"));
+
+    // 【标表4-5】: an item over two pages of parts shows its number once; parts without a name stay empty.
+    const QJsonObject composition = docs[QStringLiteral(u"工程项目单价构成表04-5")];
+    EXPECT_EQ(Cell(composition, 0, 1, 0), QStringLiteral("201-1"));
+    EXPECT_EQ(Cell(composition, 0, 1, 4), QStringLiteral(u"挖土方"));
+    EXPECT_EQ(Cell(composition, 0, 1, 5), QStringLiteral("1200.50"));
+    EXPECT_EQ(Cell(composition, 0, 1, 9), QStringLiteral("0.00"));
+    EXPECT_EQ(Cell(composition, 0, 3, 0), QString());
+    EXPECT_EQ(Cell(composition, 0, 3, 4), QStringLiteral(u"压实"));
+    EXPECT_EQ(Cell(composition, 0, 3, 6), QString());
+    EXPECT_EQ(Cell(composition, 0, 2, 12), QStringLiteral("20.50"));
 
     const QJsonObject unit = docs[QStringLiteral(u"单价分析表[标表04-1]")];
     EXPECT_EQ(Cell(unit, 0, 1, 3), QStringLiteral("1000.000"));

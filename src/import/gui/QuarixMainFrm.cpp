@@ -129,7 +129,9 @@ TQuarixMainForm::~TQuarixMainForm()
 bool TQuarixMainForm::Run(TQuarix &tool, QWidget *parent)
 {
     TQuarixMainForm form(tool, parent);
-    if (!tool.Connect())
+    if (tool.Connect())
+        form.ShowProjects();
+    else
         form.ChooseFile();
     return form.exec() == QDialog::Accepted;
 }

@@ -106,6 +106,9 @@ def make_cost_db(path):
       Unit TEXT, Value REAL, RGValue REAL, CLValue REAL, JXValue REAL, RCJ999 REAL, QTGC REAL,
       JAValue REAL, JADJ REAL);
     CREATE TABLE RCJList_08 (FID INTEGER, WBS TEXT, RCJCode TEXT, SLValue REAL);
+    CREATE TABLE BD04_3H (FID INTEGER, WBS TEXT, FXCount INTEGER, PageNo INTEGER, CodeText TEXT, Name TEXT,
+      Unit TEXT, Value REAL, SubItemName1 TEXT, SubItemName2 TEXT, SubItemName3 TEXT, SubItemName4 TEXT,
+      JAValue1 REAL, JAValue2 REAL, JAValue3 REAL, JAValue4 REAL, JADJ REAL);
     ''')
     c.executemany('INSERT INTO Project VALUES (?,?,?,?,?,?,?,?,?)', [
         (1, 0, 'GL-2006-017', 'G210国道改建工程', '王建平', '李明', 'admin', '赵志强', '2006-08-15'),
@@ -178,6 +181,13 @@ def make_cost_db(path):
             c.execute('INSERT INTO BD04_4H VALUES (1,?,?,?,?,?,?,?,?,?,?,?,?,?,?)',
                       (wbs, fx, de, '1-1-%d-%d' % (fx, de), '定额%d-%d' % (fx, de), '1000m3', 0.5 * de,
                        1050.0, 175.0, 3400.0, 60.0, 0, 4685.0, 0))
+    # 【标表4-5】: the make-up of each item's unit price, four parts a page.
+    for fx in range(1, 4):
+        for page in range(1, 3 if fx == 2 else 2):
+            names = ['挖土方', '装车', '运输', '摊铺'] if page == 1 else ['压实', '', '', '']
+            values = [1200.5 * fx, 310.25, 0, 88.0] if page == 1 else [640.0, 0, 0, 0]
+            c.execute('INSERT INTO BD04_3H VALUES (1,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)',
+                      ('1.2.%d' % fx, fx, page, '20%d-1' % fx, '挖方细目%d' % fx, 'm3', 1000.0 * fx, *names, *values, 10.25 * fx))
     # 【标表5】: quantities of key resources per bill item.
     for k in range(1, 4):
         for code in ('111', '832', '1075'):
