@@ -30,7 +30,7 @@ QList<TQuarixForm> MakeForms()
                   Spread(kPortraitWidth, {8, 10, 50, 25}), 16});
     forms.append({S(u"工程量清单.dotx"), S(u"工程量清单"), false,
                   {S(u"细目号"), S(u"细目名称"), S(u"单位"), S(u"数量"), S(u"单价（元）"), S(u"合价（元）")},
-                  Spread(kPortraitWidth, {12, 34, 8, 14, 14, 18}), 22});
+                  Spread(kPortraitWidth, {12, 30, 7, 15, 14, 18}), 22});
     forms.append({S(u"计日工汇总表.dotx"), S(u"计日工汇总表"), false,
                   {S(u"序号"), S(u"名称"), S(u"金额（元）")}, Spread(kPortraitWidth, {10, 50, 25}), 10});
     forms.append({S(u"计日工表.dotx"), S(u"计日工表"), false,
@@ -66,7 +66,7 @@ QList<TQuarixForm> MakeForms()
             q07 << QString();
     }
     forms.append({S(u"工料机单价汇总表.dotx"), S(u"工料机单价汇总表"), true, q07,
-                  Spread(kLandscapeWidth, {5, 20, 6, 7, 10, 8, 1, 5, 20, 6, 7, 10, 8}), 21});
+                  Spread(kLandscapeWidth, {5, 19, 5, 6, 8, 5, 1, 5, 19, 5, 6, 8, 5}), 21});
     return forms;
 }
 
@@ -106,7 +106,8 @@ QString Field(const QString &text, const QString &rPr)
 
 QString Paragraph(const QString &align, const QString &content, int after = 0)
 {
-    return QStringLiteral("<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"%1\"/><w:jc w:val=\"%2\"/></w:pPr>")
+    return QStringLiteral("<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"%1\"/><w:ind w:firstLineChars=\"0\" "
+                          "w:firstLine=\"0\"/><w:jc w:val=\"%2\"/></w:pPr>")
                .arg(after)
                .arg(align)
         + content + QStringLiteral("</w:p>");
@@ -134,13 +135,19 @@ QString Table(const TQuarixForm &form)
     const QString headFont = Fonts(QStringLiteral(u"黑体"), 18, false);
     for (int r = 0; r < form.rows; ++r) {
         xml += QStringLiteral("<w:tr><w:trPr><w:trHeight w:val=\"%1\"/>%2</w:trPr>")
-                   .arg(r == 0 ? 520 : 340)
+                   .arg(r == 0 ? 520 : 300)
                    .arg(r == 0 ? QStringLiteral("<w:tblHeader/>") : QString());
         for (int c = 0; c < form.widths.size(); ++c) {
+            // The cell's mark carries the table's font, so what the tool
+            // writes into an empty cell takes it; cells do not snap to the
+            // page's line grid, which would double their height.
             xml += QStringLiteral("<w:tc><w:tcPr><w:tcW w:w=\"%1\" w:type=\"dxa\"/><w:vAlign w:val=\"center\"/></w:tcPr>"
-                                  "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\"/><w:jc w:val=\"%2\"/></w:pPr>")
+                                  "<w:p><w:pPr><w:snapToGrid w:val=\"0\"/><w:spacing w:before=\"0\" w:after=\"0\" "
+                                  "w:line=\"240\" w:lineRule=\"auto\"/><w:ind w:firstLineChars=\"0\" w:firstLine=\"0\"/>"
+                                  "<w:jc w:val=\"%2\"/>")
                        .arg(form.widths[c])
-                       .arg(r == 0 ? QStringLiteral("center") : QStringLiteral("left"));
+                       .arg(r == 0 ? QStringLiteral("center") : QStringLiteral("left"))
+                + (r == 0 ? headFont : cellFont) + QStringLiteral("</w:pPr>");
             if (r == 0 && c < form.header.size() && !form.header[c].isEmpty())
                 xml += Run(form.header[c], headFont);
             xml += QStringLiteral("</w:p></w:tc>");

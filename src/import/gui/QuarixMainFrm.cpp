@@ -52,6 +52,8 @@ TQuarixMainForm::TQuarixMainForm(TQuarix &tool, QWidget *parent) : QDialog(paren
     m_tree = new QTreeWidget;
     m_tree->setObjectName(QStringLiteral("tvSection"));
     m_tree->setHeaderHidden(true);
+    // A double-click loads the sections of a top node and opens it.
+    m_tree->setExpandsOnDoubleClick(false);
     for (const auto &[text, type] : {std::pair{QStringLiteral(u"路线标"), 12}, std::pair{QStringLiteral(u"独立桥梁标"), 13}}) {
         auto *top = new QTreeWidgetItem(m_tree, {text});
         top->setData(0, kTypeRole, type);
@@ -110,6 +112,10 @@ TQuarixMainForm::TQuarixMainForm(TQuarix &tool, QWidget *parent) : QDialog(paren
             ClearContractSections();
     });
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item, int) {
+        if (!item->parent())
+            LoadContractSections(item);
+    });
+    connect(m_tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
         if (!item->parent())
             LoadContractSections(item);
     });
