@@ -1,11 +1,14 @@
-// tendrix-cli import: the imports of "导入旧版标书项目..." and
-// "导入KavioQuarix数据..." without windows, through the same code.
+// tendrix-cli import: the imports of "导入旧版标书项目...", "挂接目录结构和文件...",
+// "导入KavioQuarix数据..." and "导入Kavio项目管理数据..." without windows,
+// through the same code.
 #include "CliCommand.h"
 
 #include "base/BidData.h"
 #include "base/BidGlobals.h"
 #include "base/BidSysInfo.h"
+#include "import/ImportFolder.h"
 #include "import/ImportOld.h"
+#include "import/TGetPMData.h"
 #include "import/TQuarix.h"
 #include "library/BidLibGlobals.h"
 #include "library/TBidDataBox.h"
@@ -13,6 +16,7 @@
 #include "library/TBidProjectBox.h"
 #include "library/TBidTree.h"
 #include "library/TBidTreeModel.h"
+#include "library/TSysBidLib.h"
 #include "library/TUserBidLib.h"
 #include "platform/core/BidError.h"
 #include "platform/core/Prompt.h"
@@ -54,8 +58,13 @@ struct TSession
     std::unique_ptr<TBidSysInfo> info;
     std::unique_ptr<TBidData> data;
     std::unique_ptr<TUserBidLib> lib;
+    std::unique_ptr<TSysBidLib> sysLib;
     ~TSession()
     {
+        if (sysLib && BidUserManage().IsSys)
+            sysLib->SaveAllBoxes();
+        SetSysBidLib(nullptr);
+        sysLib.reset();
         if (lib)
             lib->SaveAllBoxes();
         SetUserBidLib(nullptr);
@@ -97,6 +106,9 @@ struct TSession
         lib = std::make_unique<TUserBidLib>();
         SetUserBidLib(lib.get());
         lib->LoadBoxes();
+        sysLib = std::make_unique<TSysBidLib>();
+        SetSysBidLib(sysLib.get());
+        sysLib->LoadBoxes();
         return true;
     }
     // The first node captioned `caption` in the user's boxes, with its box.
@@ -238,6 +250,114 @@ int importQuarix(const QStringList &args, QTextStream &out, QTextStream &err)
     return added > 0 ? 0 : 1;
 }
 
+int importFolder(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    QHash<QString, QString> o;
+    QStringList rest;
+    if (!Options(args, {QStringLiteral("user"), QStringLiteral("under")}, &o, &rest) || rest.size() != 2
+        || !o.contains(QStringLiteral("user"))) {
+        err << "usage: tendrix-cli import folder ROOT --user NAME [--under CAPTION] FOLDER\n";
+        return 2;
+    }
+    TSession session;
+    if (!session.Open(QDir(rest[0]).absolutePath(), o[QStringLiteral("user")], err))
+        return 1;
+    // The system library's active box: its first box after loading.
+    auto *box = qobject_cast<TBidDataBox *>(session.sysLib->ActiveBox());
+    if (!box)
+        box = qobject_cast<TBidDataBox *>(session.sysLib->Box(0));
+    if (!box) {
+        err << QStringLiteral(u"系统标书库中没有标书箱。") << '\n';
+        return 1;
+    }
+    TBidNode *under = nullptr;
+    if (o.contains(QStringLiteral("under"))) {
+        for (TBidNode *n = box->Tree()->Model()->First(); n && !under; n = n->NextInTreeOrder())
+            if (n->Text() == o[QStringLiteral("under")])
+                under = n;
+        if (!under) {
+            err << QStringLiteral(u"标书箱“%1”中没有标题为“%2”的节点。").arg(box->Caption(), o[QStringLiteral("under")]) << '\n';
+            return 1;
+        }
+    }
+    const QString folder = QFileInfo(rest[1]).absoluteFilePath();
+    if (!QFileInfo(folder).isDir()) {
+        err << QStringLiteral(u"文件夹不存在：") << QDir::toNativeSeparators(folder) << '\n';
+        return 1;
+    }
+    TCliPrompt prompt(err, {});
+    TPrompt *previous = SetPrompt(&prompt);
+    const auto restore = qScopeGuard([&] { SetPrompt(previous); });
+    try {
+        if (!ImportFolder(*box, folder, under))
+            return 1;
+    } catch (const TBidError &e) {
+        err << e.message() << '\n';
+        return 1;
+    }
+    CliPrintTree(*box->Tree(), out);
+    return 0;
+}
+
+int importCharts(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    QHash<QString, QString> o;
+    QStringList rest;
+    if (!Options(args, {QStringLiteral("user"), QStringLiteral("project"), QStringLiteral("kinds"), QStringLiteral("under")}, &o,
+                 &rest)
+        || rest.size() != 1 || !o.contains(QStringLiteral("user")) || !o.contains(QStringLiteral("project"))
+        || !o.contains(QStringLiteral("under"))) {
+        err << "usage: tendrix-cli import charts ROOT --user NAME --project PRJID --under CAPTION [--kinds all|0,1,...,6]\n";
+        return 2;
+    }
+    TSession session;
+    if (!session.Open(QDir(rest[0]).absolutePath(), o[QStringLiteral("user")], err))
+        return 1;
+    TBidProjectBox *box = session.lib->ProjectBox();
+    TBidDataBox *found = nullptr;
+    TBidNode *under = session.Find(o[QStringLiteral("under")], &found);
+    if (!box || !under || found != box) {
+        err << QStringLiteral(u"当前标书箱里没有标题为“%1”的节点。").arg(o[QStringLiteral("under")]) << '\n';
+        return 1;
+    }
+    box->Tree()->SetSelected(under);
+    if (!OdbcDataSourcePresent(QStringLiteral("Proj"))) {
+        err << QStringLiteral(u"您尚未安装KavioGanvo2000工程项目管理系统！") << '\n';
+        return 1;
+    }
+    TProjDataSource source;
+    TProjDataSource::TCharts charts;
+    if (!source.Connect() || !source.LoadChartFiles(o[QStringLiteral("project")].toInt(), &charts)) {
+        err << QStringLiteral(u"读取Ganvo2000数据出错！") << source.Error() << '\n';
+        return 1;
+    }
+    TCliPrompt prompt(err, {});
+    TPrompt *previous = SetPrompt(&prompt);
+    const auto restore = qScopeGuard([&] { SetPrompt(previous); });
+    TGetPMData tool(nullptr);
+    TToolContext context;
+    context.SelectedBox = box;
+    context.CurrentBidBox = box;
+    PrepareTool(tool, context);
+    const QString kinds = o.value(QStringLiteral("kinds"), QStringLiteral("all"));
+    std::array<bool, PMCharts::KindCount> checked{};
+    for (int k = 0; k < PMCharts::KindCount; ++k)
+        checked[size_t(k)] = kinds == u"all" || kinds.split(u',').contains(QString::number(k));
+    if (!tool.ImportCharts(charts, checked))
+        return 1;
+    box->SaveBox();
+    CliPrintTree(*box->Tree(), out);
+    return 0;
+}
+
+const TCliRegistration folderCommand({{QStringLiteral("import"), QStringLiteral("folder")},
+                                      QStringLiteral("ROOT --user NAME [--under CAPTION] FOLDER"),
+                                      QStringLiteral("attach a folder tree of documents to the system library's first box"),
+                                      importFolder});
+const TCliRegistration chartsCommand({{QStringLiteral("import"), QStringLiteral("charts")},
+                                      QStringLiteral("ROOT --user NAME --project PRJID --under CAPTION [--kinds all|0,...,6]"),
+                                      QStringLiteral("add the project-management charts of data source \"Proj\" as pictures"),
+                                      importCharts});
 const TCliRegistration oldCommand({{QStringLiteral("import"), QStringLiteral("old")}, QStringLiteral("ROOT --user NAME --under CAPTION FILE..."),
                                    QStringLiteral("import earlier-version list files or marked documents below a node of the user's boxes"),
                                    importOld});

@@ -267,7 +267,6 @@ int TQuarix::GenerateReports()
         QString message;
         std::function<void(TWordApplication &)> run;
     };
-    using namespace std::placeholders;
     const QList<Step> steps = {
         {qrBill, QStringLiteral(u"工程量清单汇总表发生错误或被中断"), [this](TWordApplication &w) { BillSummary(w); }},
         {qrBill, QStringLiteral(u"导入工程量清单发生错误或被中断!"), [this](TWordApplication &w) { Bill(w); }},
