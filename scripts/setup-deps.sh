@@ -12,6 +12,9 @@ PACKAGES=(
   # libraries
   zlib1g-dev libzip-dev libpugixml-dev libsodium-dev libssl-dev libwmf-dev
   libsqlite3-dev sqlite3 libexpat1-dev
+  # ODBC: Qt's driver over unixODBC; the SQLite driver (test databases of the
+  # cost and project-management programs) and mdbtools' driver for Access files
+  unixodbc libqt6sql6-odbc libsqliteodbc odbc-mdbtools
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # headless display, fonts, outside readers of our documents

@@ -63,6 +63,12 @@ std::function<bool()> &ClipboardHasNodesHook()
     return hook;
 }
 
+std::function<bool(TBidDataBox &box, const QString &path, TBidNode **node)> &AttachFileHook()
+{
+    static std::function<bool(TBidDataBox &, const QString &, TBidNode **)> hook;
+    return hook;
+}
+
 TBidSingleTree *TBidLibraryLocator::FindBoxTree(int libKind, int boxId)
 {
     TBidLib *lib = BidLibOfKind(libKind);

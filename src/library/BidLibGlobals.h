@@ -2,10 +2,13 @@
 
 #include "TBidBoxLocator.h"
 
+#include <QString>
+
 #include <functional>
 
 class TBidBox;
 class TBidCommands;
+class TBidDataBox;
 class TBidLib;
 class TBidNode;
 class TRecentNodes;
@@ -43,6 +46,10 @@ std::function<void()> &SaveEditedFilesHook();
 std::function<void(TBidNode *node, bool offerSave)> &OpenNodeFileHook();
 // Whether the node clipboard holds nodes (installed by the clipboard).
 std::function<bool()> &ClipboardHasNodesHook();
+// Attaching a file that the imports handle themselves (the earlier version's
+// marked documents): true when the file was dealt with, `node` being what it
+// added (null when it was refused). Installed by the imports.
+std::function<bool(TBidDataBox &box, const QString &path, TBidNode **node)> &AttachFileHook();
 
 // Finds a box's tree in the two libraries, for restoring deleted nodes.
 class TBidLibraryLocator final : public TBidBoxLocator

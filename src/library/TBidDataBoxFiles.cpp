@@ -265,7 +265,8 @@ TBidNode *TBidDataBox::Hangup()
         const QString name = CommonProc::FileNameWithoutExt(file);
         TBidNode *node = nullptr;
         try {
-            node = AddFileNode(file, kind, name);
+            if (!AttachFileHook() || !AttachFileHook()(*this, file, &node))
+                node = AddFileNode(file, kind, name);
         } catch (const TBidError &) {
             ShowMessage(QStringLiteral(u"错误"), QStringLiteral(u"挂接节点过程出错。"), TMsgIcon::Error);
             break;
