@@ -52,8 +52,11 @@ void Section(TWordDocument &doc, const QString &heading, const QString &header, 
     for (const QString &line : lines)
         range->InsertAfter(line);
     auto table = range->ConvertToTable(QStringLiteral("\t"), int(lines.size()) + 1, 3);
-    if (table)
-        table->Range()->ParagraphFormat().SetAlignment(0);
+    if (table) {
+        TWordParagraphFormat cells = table->Range()->ParagraphFormat();
+        cells.SetAlignment(0);
+        cells.SetFirstLineIndent(0);
+    }
 }
 
 QStringList DeviceLines(const QList<TCalcRow> &rows)

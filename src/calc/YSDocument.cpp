@@ -104,8 +104,11 @@ public:
                 Type(cell);
             }
         }
-        // Cells read left-aligned, not spread like the justified body text.
-        table->Range()->ParagraphFormat().SetAlignment(0);
+        // Cells read left-aligned, not spread like the justified body text,
+        // and without its first-line indent.
+        TWordParagraphFormat cells = table->Range()->ParagraphFormat();
+        cells.SetAlignment(0);
+        cells.SetFirstLineIndent(0);
         m_sel.MoveRight(Wd::Character, 1);
         m_sel.MoveDown(Wd::Line, 1);
     }

@@ -30,7 +30,11 @@ for el in d.element.body.iterchildren():
         out.append({'p': p.text, 'bold': bool(runs) and all(r.bold for r in runs)})
     elif tag == 'tbl':
         t = Table(el, d)
-        out.append({'t': [[c.text for c in row.cells] for row in t.rows]})
+        ind = set()
+        for cp in el.iter('{http://schemas.openxmlformats.org/wordprocessingml/2006/main}p'):
+            i = cp.find('.//{http://schemas.openxmlformats.org/wordprocessingml/2006/main}ind')
+            ind.add(i.get('{http://schemas.openxmlformats.org/wordprocessingml/2006/main}firstLine') if i is not None else None)
+        out.append({'t': [[c.text for c in row.cells] for row in t.rows], 'firstLine': sorted(str(x) for x in ind)})
 print(json.dumps(out, ensure_ascii=False))
 )";
     QProcess p;
@@ -53,6 +57,20 @@ inline QStringList DocxParagraphs(const QJsonArray &body)
 }
 
 // The tables of the body, each as rows of cell texts.
+// The first-line indents the cells of each table give their paragraphs ("None": none given).
+inline QList<QStringList> DocxTableIndents(const QJsonArray &body)
+{
+    QList<QStringList> indents;
+    for (const QJsonValue &v : body)
+        if (v.toObject().contains(QStringLiteral("t"))) {
+            QStringList values;
+            for (const QJsonValue &i : v.toObject().value(QStringLiteral("firstLine")).toArray())
+                values.append(i.toString());
+            indents.append(values);
+        }
+    return indents;
+}
+
 inline QList<QList<QStringList>> DocxTables(const QJsonArray &body)
 {
     QList<QList<QStringList>> tables;

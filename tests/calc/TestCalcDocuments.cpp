@@ -70,6 +70,9 @@ TEST_F(CalcDocumentTest, WaterDocumentTextsTablesAndFormulas)
 
     const auto tables = DocxTables(body);
     ASSERT_EQ(tables.size(), 2);
+    // Cells start at their edge, without the body text's first-line indent.
+    for (const QStringList &indents : DocxTableIndents(body))
+        EXPECT_EQ(indents, QStringList{QStringLiteral("0")});
     EXPECT_EQ(tables[0], (QList<QStringList>{{u"施工用水对象"_qs, u"耗水量(N1)"_qs, u"单位"_qs, u"日工程量(Q1)"_qs},
                                              {u"浇筑混凝土全部用水"_qs, u"2000"_qs, u"m³"_qs, u"12.5"_qs},
                                              {u"砌砖工程全部用水"_qs, u"200"_qs, u"m³"_qs, u"40"_qs}}));
@@ -187,6 +190,8 @@ TEST_F(CalcDocumentTest, PowerDocumentTablesAndTotal)
     const QJsonArray body = DocxBody(path);
     const auto tables = DocxTables(body);
     ASSERT_EQ(tables.size(), 4);
+    for (const QStringList &indents : DocxTableIndents(body))
+        EXPECT_EQ(indents, QStringList{QStringLiteral("0")});
     const QStringList deviceHeader = {u"设备名称及规格"_qs, u"数   量"_qs, u"用电定额"_qs};
     const QStringList lightHeader = {u"用电对象"_qs, u"照明大小"_qs, u"用电定额"_qs};
     EXPECT_EQ(tables[0], (QList<QStringList>{deviceHeader,
