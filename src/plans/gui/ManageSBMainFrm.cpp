@@ -118,8 +118,22 @@ void TManageSBMainForm::ItemChanged(QTableWidgetItem *item)
         m_filling = false;
         return;
     }
-    Fill();
-    m_dbgThisProjMachList->setCurrentCell(row, item->column());
+    // The row's cells are brought up to date in place: rebuilding the grid
+    // here would free the item whose change is still being reported.
+    const qint64 rowId = item->data(RowIdRole).toLongLong();
+    for (const TMachDataModule::TProjectRow &p : m_data.ProjectRows()) {
+        if (p.RowId != rowId)
+            continue;
+        const QStringList texts = {p.JXName, Text(p.Quantity), Text(p.New), Text(p.Rent), QString::number(p.Total)};
+        m_filling = true;
+        for (int c = 0; c < texts.size(); ++c)
+            if (QTableWidgetItem *cell = m_dbgThisProjMachList->item(row, c)) {
+                cell->setText(texts[c]);
+                cell->setData(ValueRole, texts[c]);
+            }
+        m_filling = false;
+        break;
+    }
 }
 
 void TManageSBMainForm::Choose()
