@@ -20,6 +20,7 @@
 #include "platform/word/WordDocument.h"
 #include "platform/word/WordFormat.h"
 #include "platform/word/WordSelection.h"
+#include "platform/word/ListNumbers.h"
 #include "platform/word/WordTablesOfContents.h"
 
 #include <QDir>
@@ -285,8 +286,17 @@ bool TBidDocGenerator::Generate(TBidNode *selected)
             // The document stays ours (LibreOffice's copy would lose what it does
             // not know, such as 1.1 numbering under 第一章): only the page numbers
             // of its layout are written into our table of contents.
+            // LibreOffice lays out a copy whose list numbers are plain text:
+            // it does not count Word's legal numbering (1.1 under 第一章) itself.
+            const QString layoutCopy = registerFile(tempPath() + QStringLiteral("Bid3LayoutCopy.docx"));
+            {
+                TWordDocumentPtr copy = m_app->Documents().Open(m_output);
+                TListNumbers::WriteAsText(copy->model());
+                copy->SaveAs(layoutCopy);
+                copy->Close(Wd::DoNotSaveChanges);
+            }
             QList<QStringList> pages;
-            TOfficeService::Shared().FinishDocument(m_output, m_output, Options.PdfPath, QString(), &pages);
+            TOfficeService::Shared().FinishDocument(layoutCopy, layoutCopy, Options.PdfPath, QString(), &pages);
             TWordDocumentPtr finished = m_app->Documents().Open(m_output);
             TWordTablesOfContents tocs = finished->TablesOfContents();
             bool changed = false;

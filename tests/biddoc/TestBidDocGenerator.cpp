@@ -607,3 +607,37 @@ TEST_F(BidDocGeneratorTest, SplittingAGeneratedBidGivesBackItsTree)
         }
     }
 }
+
+// The default style numbers sections 1.1 under 第一章 (Word's legal
+// numbering): finished by LibreOffice, which does not count that way itself,
+// the PDF and the contents still read 1.1, and the DOCX keeps its numbering.
+TEST_F(BidDocGeneratorTest, LegalNumberingSurvivesFinishingByLibreOffice)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    TBidNode *prj = addProject(project(
+        QStringLiteral(u"编号项目"),
+        node(QStringLiteral(u"施工组织设计"), ntTitle, 0, 0, false,
+             node(QStringLiteral(u"编制依据"), ntTitle, 0, 0, false,
+                  node(QStringLiteral(u"依据"), ntFile, store(wordFile({QStringLiteral(u"依据招标文件编制。")})), fkWord)))));
+    const QString out = dir(QStringLiteral("legal")) + QStringLiteral(u"/标书.docx");
+    const QString pdf = dir(QStringLiteral("legal")) + QStringLiteral(u"/标书.pdf");
+    TBidDocGenerator gen;
+    gen.Options = options(out);
+    gen.Options.UseStyle = true;
+    gen.Options.StyleFolder = QDir(qEnvironmentVariable("TENDRIX_SHARE")).filePath(QStringLiteral(u"标书样式库")) + u'/';
+    gen.Options.Finish = true;
+    gen.Options.PdfPath = pdf;
+    ASSERT_TRUE(gen.Generate(prj));
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(text.count(QStringLiteral(u"1.1 编制依据")), 2) << text.toStdString(); // contents and body
+    EXPECT_FALSE(text.contains(QStringLiteral(u"一.1"))) << text.toStdString();
+    TOpcPackage package;
+    package.readBytes(ReadAll(out));
+    const QString numberingPart = package.hasPart(QStringLiteral("word/numbering.xml")) ? QStringLiteral("word/numbering.xml")
+                                                                                        : QStringLiteral("/word/numbering.xml");
+    EXPECT_TRUE(package.part(numberingPart).contains("w:isLgl"));
+}

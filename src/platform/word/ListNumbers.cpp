@@ -2,7 +2,10 @@
 
 #include "DocxDocument.h"
 #include "MergeFields.h"
+#include "Story.h"
+#include "StoryEdit.h"
 #include "StyleSheet.h"
+#include "XmlOrder.h"
 #include "XmlPart.h"
 
 #include <QSet>
@@ -215,4 +218,30 @@ TListNumbers::TListNumbers(TDocxDocument &document)
         m_numbers.insert(p, text);
         m_suffixes.insert(p, suff == u"space" ? QStringLiteral(" ") : suff == u"nothing" ? QString() : QStringLiteral("\t"));
     }
+}
+
+void TListNumbers::WriteAsText(TDocxDocument &document)
+{
+    const TListNumbers numbers(document);
+    TStory &story = document.main();
+    // From the last paragraph, so that the positions of those before stay put.
+    std::vector<std::pair<int, TParagraph *>> numbered;
+    for (const TSpan &s : story.spans())
+        if (s.para && !numbers.numberOf(s.para).isEmpty())
+            numbered.push_back({s.start, s.para});
+    for (auto n = numbered.rbegin(); n != numbered.rend(); ++n) {
+        TParagraph *p = n->second;
+        const QString text = numbers.numberOf(p) + numbers.suffixOf(p);
+        StoryEdit::insertText(story, n->first, text, StoryEdit::formatAt(story, n->first));
+        pugi::xml_node numPr = StoryEdit::ensurePPr(story, p).child("w:numPr");
+        if (!numPr)
+            numPr = XmlOrder::ensureChild(StoryEdit::ensurePPr(story, p), "w:numPr");
+        for (pugi::xml_node c = numPr.first_child(); c;) {
+            pugi::xml_node next = c.next_sibling();
+            numPr.remove_child(c);
+            c = next;
+        }
+        numPr.append_child("w:numId").append_attribute("w:val") = 0;
+    }
+    story.formatChanged();
 }

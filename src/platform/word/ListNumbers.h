@@ -21,6 +21,11 @@ public:
     QString numberOf(const TParagraph *paragraph) const { return m_numbers.value(paragraph); }
     QString suffixOf(const TParagraph *paragraph) const { return m_suffixes.value(paragraph); }
 
+    // Writes every list number of the main story into its paragraph as text
+    // and takes the paragraph out of its list, so that a program which counts
+    // lists otherwise (legal numbering) shows what the word processor shows.
+    static void WriteAsText(TDocxDocument &document);
+
     // A counter value written in a numbering format ("decimal", "chineseCounting", …).
     static QString format(int value, const QString &numFmt);
 
