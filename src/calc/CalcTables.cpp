@@ -229,6 +229,20 @@ QList<TCalcRow> Select(const QSqlDatabase &db, const QString &table, const QList
     return rows;
 }
 
+namespace {
+
+// A value as its column is stored: times as ISO 8601 text, flags as 0 or 1.
+QVariant StoredValue(const TCalcColumn &c, QVariant v)
+{
+    if (c.Type == TCalcType::DateTime && v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(Qt::ISODate);
+    if (c.Type == TCalcType::Flag && !v.isNull())
+        return v.toInt() ? 1 : 0;
+    return v;
+}
+
+} // namespace
+
 void Insert(const QSqlDatabase &db, const QString &table, const QList<TCalcColumn> &columns, const QList<TCalcRow> &rows,
             const QVariant &faid)
 {
@@ -248,14 +262,36 @@ void Insert(const QSqlDatabase &db, const QString &table, const QList<TCalcColum
         QVariantList values;
         if (faid.isValid())
             values.append(faid);
-        for (const TCalcColumn &c : stored) {
-            QVariant v = row.value(c.Field);
-            if (c.Type == TCalcType::DateTime && v.typeId() == QMetaType::QDateTime)
-                v = v.toDateTime().toString(Qt::ISODate);
-            values.append(v);
-        }
+        for (const TCalcColumn &c : stored)
+            values.append(StoredValue(c, row.value(c.Field)));
         Db::Exec(db, sql, values);
     }
+}
+
+int SaveHead(const QSqlDatabase &db, const QString &table, const QList<TCalcColumn> &columns, const TCalcRow &head)
+{
+    const int faid = head.value(QStringLiteral("FAID")).toInt();
+    const bool exists = faid > 0
+                        && Db::Scalar(db, QStringLiteral("SELECT count(*) FROM ") + table + QStringLiteral(" WHERE FAID = ?"), {faid})
+                                   .toInt()
+                               > 0;
+    if (!exists) {
+        Insert(db, table, columns, {head});
+        return Db::Scalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
+    }
+    QStringList sets;
+    QVariantList values;
+    for (const TCalcColumn &c : columns) {
+        if (c.Field == u"FAID")
+            continue;
+        sets.append(c.Field + QStringLiteral(" = ?"));
+        values.append(StoredValue(c, head.value(c.Field)));
+    }
+    values.append(faid);
+    Db::Exec(db, QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
+                     + QStringLiteral(" WHERE FAID = ?"),
+             values);
+    return faid;
 }
 
 } // namespace CalcRows

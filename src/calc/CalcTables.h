@@ -69,6 +69,9 @@ QList<TCalcRow> Select(const QSqlDatabase &db, const QString &table, const QList
 // Appends `rows` to `table`, with FAID = faid when faid is valid.
 void Insert(const QSqlDatabase &db, const QString &table, const QList<TCalcColumn> &columns,
             const QList<TCalcRow> &rows, const QVariant &faid = QVariant());
+// Writes a scheme's head row: over the row with its FAID when that row
+// exists, else as a new row. Returns the row's FAID.
+int SaveHead(const QSqlDatabase &db, const QString &table, const QList<TCalcColumn> &columns, const TCalcRow &head);
 
 } // namespace CalcRows
 

@@ -190,32 +190,9 @@ TYDScheme TYDDataModule::LoadScheme(int faid) const
 void TYDDataModule::SaveScheme(TYDScheme &scheme, const QDateTime &now)
 {
     Db::TWriteTransaction tx(Db());
-    int faid = scheme.FAID();
     TCalcRow head = scheme.Head;
     head.insert(QStringLiteral("EditDate"), now);
-    QList<TCalcColumn> stored;
-    QStringList sets;
-    QVariantList values;
-    for (const TCalcColumn &c : YDColumns::Head()) {
-        if (c.Field == u"FAID")
-            continue;
-        stored.append(c);
-        sets.append(c.Field + QStringLiteral(" = ?"));
-        QVariant v = head.value(c.Field);
-        if (c.Type == TCalcType::DateTime)
-            v = v.toDateTime().toString(Qt::ISODate);
-        values.append(v);
-    }
-    const bool exists = faid > 0
-                        && Db::Scalar(Db(), QStringLiteral("SELECT count(*) FROM tab_YDFA WHERE FAID = ?"), {faid}).toInt() > 0;
-    if (exists) {
-        values.append(faid);
-        Db::Exec(Db(), QStringLiteral("UPDATE tab_YDFA SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE FAID = ?"),
-                 values);
-    } else {
-        CalcRows::Insert(Db(), QStringLiteral("tab_YDFA"), stored, {head});
-        faid = Db::Scalar(Db(), QStringLiteral("SELECT last_insert_rowid()")).toInt();
-    }
+    const int faid = CalcRows::SaveHead(Db(), QStringLiteral("tab_YDFA"), YDColumns::Head(), head);
     for (TList list : AllLists) {
         Db::Exec(Db(), QStringLiteral("DELETE FROM ") + ListTable(list) + QStringLiteral(" WHERE FAID = ?"), {faid});
         CalcRows::Insert(Db(), ListTable(list), ListColumns(list), ListOf(scheme, list), faid);

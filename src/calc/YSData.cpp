@@ -233,34 +233,9 @@ TYSScheme TdmYS::LoadScheme(int faid) const
 void TdmYS::SaveScheme(TYSScheme &scheme, const QDateTime &now)
 {
     Db::TWriteTransaction tx(Db());
-    int faid = scheme.FAID();
-    QList<TCalcColumn> stored;
-    for (const TCalcColumn &c : YSColumns::Head())
-        if (c.Field != u"FAID")
-            stored.append(c);
     TCalcRow head = scheme.Head;
     head.insert(QStringLiteral("EditDate"), now);
-    QVariantList values;
-    QStringList sets;
-    for (const TCalcColumn &c : stored) {
-        QVariant v = head.value(c.Field);
-        if (c.Type == TCalcType::DateTime)
-            v = v.toDateTime().toString(Qt::ISODate);
-        else if (c.Type == TCalcType::Flag)
-            v = v.toInt() ? 1 : 0;
-        values.append(v);
-        sets.append(c.Field + QStringLiteral(" = ?"));
-    }
-    bool exists = faid > 0
-                  && Db::Scalar(Db(), QStringLiteral("SELECT count(*) FROM tab_YSFA WHERE FAID = ?"), {faid}).toInt() > 0;
-    if (exists) {
-        values.append(faid);
-        Db::Exec(Db(), QStringLiteral("UPDATE tab_YSFA SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE FAID = ?"),
-                 values);
-    } else {
-        CalcRows::Insert(Db(), QStringLiteral("tab_YSFA"), stored, {head});
-        faid = Db::Scalar(Db(), QStringLiteral("SELECT last_insert_rowid()")).toInt();
-    }
+    const int faid = CalcRows::SaveHead(Db(), QStringLiteral("tab_YSFA"), YSColumns::Head(), head);
     for (const QString &table : {QStringLiteral("tab_SetSGXC"), QStringLiteral("tab_SetSGJX"), QStringLiteral("tab_SetQTCS")})
         Db::Exec(Db(), QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE FAID = ?"), {faid});
     CalcRows::Insert(Db(), QStringLiteral("tab_SetSGXC"), YSColumns::Site(), scheme.Site, faid);
