@@ -22,6 +22,7 @@
 # updated. Passwords are used for loading only and never written anywhere.
 
 import json
+import re
 import os
 import signal
 import sys
@@ -61,6 +62,16 @@ def prop(name, value):
     p.Name = name
     p.Value = value
     return p
+
+
+def pdf_pages(path):
+    """The number of pages of a PDF that LibreOffice wrote (its page objects)."""
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError:
+        return 0
+    return len(re.findall(rb"/Type\s*/Page(?![A-Za-z])", data))
 
 
 def url(path):
@@ -132,8 +143,34 @@ class Bridge:
             self.store(doc, req["output"], "MS Word 2007 XML")
             if req.get("pdf"):
                 self.store(doc, req["pdf"], "writer_pdf_Export")
+                if self.fix_page_count(doc, pdf_pages(req["pdf"])):
+                    self.store(doc, req["pdf"], "writer_pdf_Export")
         finally:
             doc.close(True)
+
+    def fix_page_count(self, doc, printed):
+        """Writes `printed` in place of the page-count fields that say otherwise.
+
+        Where a section restarts its page numbers at an odd number on an even
+        page, LibreOffice inserts a blank page of its own. It leaves that page
+        out of the PDF and Word never has it, yet counts it in the number of
+        pages, so "共 N 页" would name pages the reader never sees. The PDF
+        only; the document keeps its fields. True when a field was replaced."""
+        if printed <= 0:
+            return False
+        fields = []
+        enum = doc.getTextFields().createEnumeration()
+        while enum.hasMoreElements():
+            field = enum.nextElement()
+            if not field.supportsService("com.sun.star.text.textfield.PageCount"):
+                continue
+            shown = field.getPresentation(False).strip()
+            if shown.isdigit() and int(shown) != printed:
+                fields.append(field)
+        for field in fields:
+            anchor = field.getAnchor()
+            anchor.getText().insertString(anchor, str(printed), True)
+        return bool(fields)
 
     def write_pages(self, doc, path):
         # The page number of each entry of each table of contents, in order,

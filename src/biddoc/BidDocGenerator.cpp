@@ -2,6 +2,8 @@
 // merged body, on the engine's word processor.
 #include "BidDocGenerator.h"
 
+#include "BidDocFinish.h"
+
 #include "SheetTable.h"
 #include "WordRoutines.h"
 
@@ -283,28 +285,7 @@ bool TBidDocGenerator::Generate(TBidNode *selected)
     if (success && Options.Finish) {
         // Real page numbers in the table of contents (and the PDF) from LibreOffice's layout.
         try {
-            // The document stays ours (LibreOffice's copy would lose what it does
-            // not know, such as 1.1 numbering under 第一章): only the page numbers
-            // of its layout are written into our table of contents.
-            // LibreOffice lays out a copy whose list numbers are plain text:
-            // it does not count Word's legal numbering (1.1 under 第一章) itself.
-            const QString layoutCopy = registerFile(tempPath() + QStringLiteral("Bid3LayoutCopy.docx"));
-            {
-                TWordDocumentPtr copy = m_app->Documents().Open(m_output);
-                TListNumbers::WriteAsText(copy->model());
-                copy->SaveAs(layoutCopy);
-                copy->Close(Wd::DoNotSaveChanges);
-            }
-            QList<QStringList> pages;
-            TOfficeService::Shared().FinishDocument(layoutCopy, layoutCopy, Options.PdfPath, QString(), &pages);
-            TWordDocumentPtr finished = m_app->Documents().Open(m_output);
-            TWordTablesOfContents tocs = finished->TablesOfContents();
-            bool changed = false;
-            for (int i = 1; i <= std::min(tocs.Count(), int(pages.size())); ++i)
-                changed = tocs.Item(i)->SetPageNumbers(pages.at(i - 1)) || changed;
-            if (changed)
-                finished->Save();
-            finished->Close(Wd::DoNotSaveChanges);
+            BidDocFinish::Finish(*m_app, m_output, m_output, Options.PdfPath);
         } catch (const std::exception &e) {
             ShowMessage(Info, QStringLiteral(u"标书已生成，但用LibreOffice更新目录页码时出错：") + reason(e),
                         TMsgIcon::Warning);

@@ -4,11 +4,13 @@
 // they do not show in the list of processes.
 #include "CliCommand.h"
 
+#include "biddoc/BidDocFinish.h"
 #include "platform/core/BidError.h"
 #include "platform/crypto/AgileEncryption.h"
 #include "platform/crypto/DocumentProtection.h"
 #include "platform/crypto/PackageCheck.h"
 #include "platform/sheet/SheetWorkbook.h"
+#include "platform/word/WordApplication.h"
 #include "platform/word/WordProtection.h"
 #include "platform/office/OfficeService.h"
 
@@ -62,9 +64,12 @@ int finish(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return 2;
     }
     const QString password = passwordFile ? readPassword(*passwordFile) : QString();
-    TOfficeService &office = TOfficeService::Shared();
-    office.FinishDocument(args.at(0), args.at(1), pdf, password);
-    office.Stop();
+    // The same finishing as bid generation: the document stays ours and only
+    // the page numbers of LibreOffice's layout are written into it.
+    TWordApplication app;
+    BidDocFinish::Finish(app, args.at(0), args.at(1), pdf, password);
+    app.Quit(Wd::DoNotSaveChanges);
+    TOfficeService::Shared().Stop();
     out << "finished " << args.at(1);
     if (!pdf.isEmpty())
         out << " and " << pdf;

@@ -9,6 +9,7 @@
 #include "platform/core/CommonProc.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include "platform/office/OfficeService.h"
@@ -635,6 +636,14 @@ TEST_F(BidDocGeneratorTest, LegalNumberingSurvivesFinishingByLibreOffice)
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_EQ(text.count(QStringLiteral(u"1.1 编制依据")), 2) << text.toStdString(); // contents and body
     EXPECT_FALSE(text.contains(QStringLiteral(u"一.1"))) << text.toStdString();
+    // "共 N 页" counts the pages of the PDF: LibreOffice's own blank pages,
+    // where the contents and the body restart at 1, are not counted.
+    const qsizetype pages = text.count(u'\f');
+    const QRegularExpression total(QStringLiteral(u"共 *(\\d+) *页"));
+    int totals = 0;
+    for (auto it = total.globalMatch(text); it.hasNext(); ++totals)
+        EXPECT_EQ(it.next().captured(1).toInt(), pages) << text.toStdString();
+    EXPECT_GE(totals, 2);
     TOpcPackage package;
     package.readBytes(ReadAll(out));
     const QString numberingPart = package.hasPart(QStringLiteral("word/numbering.xml")) ? QStringLiteral("word/numbering.xml")

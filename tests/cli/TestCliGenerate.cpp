@@ -4,6 +4,7 @@
 #include "support/RunCli.h"
 
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 
@@ -94,6 +95,36 @@ TEST_F(CliGenerateTest, AUserWithAPasswordGivesItOnStandardInput)
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral(u"当前标书箱里没有项目"))) << r.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(out));
+}
+
+TEST_F(CliGenerateTest, FinishingKeepsTheDocumentOurOwn)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    // A bid style whose 1.1 under 第一章 is Word's legal numbering, which a
+    // DOCX written by LibreOffice would lose.
+    const QString style = QStringLiteral(u"系统样式1");
+    QDir().mkpath(info->StyleLibPath());
+    ASSERT_TRUE(QFile::copy(QDir(qEnvironmentVariable("TENDRIX_SHARE")).filePath(QStringLiteral(u"标书样式库/") + style + QStringLiteral(".dotx")),
+                            info->StyleLibPath() + u'/' + style + QStringLiteral(".dotx")));
+    const QString out = root.path() + QStringLiteral(u"/标书.docx");
+    const TCliRun generated = run(args(out, {QStringLiteral("--cover"), QStringLiteral("1"), QStringLiteral("--style"), style}));
+    ASSERT_EQ(generated.code, 0) << generated.err.toStdString();
+    const auto numberingOf = [](const QString &path) {
+        TOpcPackage package;
+        package.readBytes(ReadAll(path));
+        return package.part(package.hasPart(QStringLiteral("word/numbering.xml")) ? QStringLiteral("word/numbering.xml")
+                                                                                  : QStringLiteral("/word/numbering.xml"));
+    };
+    ASSERT_TRUE(numberingOf(out).contains("w:isLgl"));
+    const QString finished = root.path() + QStringLiteral(u"/定稿.docx");
+    const QString pdf = root.path() + QStringLiteral(u"/定稿.pdf");
+    const TCliRun r = run({QStringLiteral("docx"), QStringLiteral("finish"), out, finished, QStringLiteral("--pdf"), pdf});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(numberingOf(finished).contains("w:isLgl"));
+    EXPECT_TRUE(problems(finished).isEmpty()) << problems(finished).join(u'\n').toStdString();
+    EXPECT_EQ(texts(inspect(finished), 3), texts(inspect(out), 3));
+    EXPECT_TRUE(ReadAll(pdf).startsWith("%PDF"));
 }
 
 } // namespace
