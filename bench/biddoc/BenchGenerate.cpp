@@ -88,6 +88,8 @@ QByteArray nodeDocument(int index, int pages, const QString &pictureFile)
     sel.TypeText(QStringLiteral(u"文件%1内部标题").arg(index));
     doc->Paragraphs().Last()->SetOutlineLevel(1);
     sel.TypeParagraph();
+    // The text under the heading is body text (a new paragraph would keep the level).
+    doc->Paragraphs().Last()->SetOutlineLevel(10);
     for (int page = 0; page < pages; ++page) {
         for (int i = 0; i < 16; ++i)
             sel.TypeText(QStringLiteral(u"第%1页第%2段：施工组织设计中关于混凝土浇筑、养护和质量检验的说明文字，"

@@ -146,6 +146,24 @@ pugi::xml_node TNodeStore::copy(pugi::xml_node node)
     return m_root.append_copy(node);
 }
 
+pugi::xml_node TNodeStore::copyRunProperties(pugi::xml_node rPr)
+{
+    if (!rPr)
+        return {};
+    struct Text : pugi::xml_writer
+    {
+        std::string bytes;
+        void write(const void *data, size_t size) override { bytes.append(static_cast<const char *>(data), size); }
+    } key;
+    rPr.print(key, "", pugi::format_raw | pugi::format_no_declaration);
+    auto found = m_runProperties.find(key.bytes);
+    if (found != m_runProperties.end())
+        return found->second;
+    pugi::xml_node c = copy(rPr);
+    m_runProperties.emplace(std::move(key.bytes), c);
+    return c;
+}
+
 pugi::xml_node TNodeStore::copyShallow(pugi::xml_node node)
 {
     if (!node)

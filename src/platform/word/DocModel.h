@@ -5,6 +5,8 @@
 #include <pugixml.hpp>
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 // The document model: a story (the body, a header, a footer) is a list of
@@ -183,9 +185,14 @@ public:
     // content: its attributes and property children, all a wrapper item needs.
     pugi::xml_node copyShallow(pugi::xml_node node);
     static bool isWrapperProperty(pugi::xml_node n);
+    // A copy of the run properties `rPr` that items may share: one node for
+    // every set of equal properties. Like every run-properties node, it is
+    // never changed in place (a writer gives its items a copy of their own).
+    pugi::xml_node copyRunProperties(pugi::xml_node rPr);
 
 private:
     std::vector<std::unique_ptr<pugi::xml_document>> m_docs;
+    std::unordered_map<std::string, pugi::xml_node> m_runProperties;
     pugi::xml_document m_scratch;
     pugi::xml_node m_root;
 };

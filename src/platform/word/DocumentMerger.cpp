@@ -454,7 +454,16 @@ int TDocumentMerger::paste(TStory &story, int pos)
     TNodeStore &store = m_target.store();
     const QString sourcePart = frag.sourcePart;
     const QString targetPart = story.partName();
+    // Run properties are fixed on a scratch copy first, so that equal ones
+    // share one node of the target: a long document's runs mostly look alike.
+    pugi::xml_document scratch;
     TBlockCloner cloner{[&](pugi::xml_node n, bool shallow) {
+                            if (!shallow && !std::strcmp(n.name(), "w:rPr")) {
+                                scratch.reset();
+                                pugi::xml_node fixed = scratch.append_copy(n);
+                                fixTree(fixed, sourcePart, targetPart);
+                                return store.copyRunProperties(fixed);
+                            }
                             pugi::xml_node c = shallow ? store.copyShallow(n) : store.copy(n);
                             fixTree(c, sourcePart, targetPart);
                             return c;

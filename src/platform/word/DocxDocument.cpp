@@ -7,6 +7,8 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QTemporaryFile>
 
 #include <atomic>
 #include <cstring>
@@ -388,8 +390,15 @@ QByteArray TDocxDocument::saveBytes(bool asTemplate)
 
 void TDocxDocument::saveFile(const QString &path, bool asTemplate)
 {
-    prepareParts(asTemplate);
-    m_package.writeFile(path);
+    // The main story goes straight into a scratch file that the archive reads
+    // from: a long document's XML never stands in memory whole.
+    QTemporaryFile body(QDir::tempPath() + QStringLiteral("/tendrix-story-XXXXXX.xml"));
+    if (!body.open())
+        throw TWordError(QStringLiteral(u"无法保存文档“%1”：无法建立临时文件（%2）。").arg(path, body.errorString()));
+    prepareParts(asTemplate, &body);
+    if (!body.flush())
+        throw TWordError(QStringLiteral(u"无法保存文档“%1”：%2").arg(path, body.errorString()));
+    m_package.writeFile(path, {{m_mainPart, body.fileName()}});
 }
 
 bool TDocxDocument::hasMacros() const
@@ -429,12 +438,17 @@ void TDocxDocument::dropMacros()
                                               ? TemplateContentType : DocumentContentType);
 }
 
-void TDocxDocument::prepareParts(bool asTemplate)
+void TDocxDocument::prepareParts(bool asTemplate, QIODevice *mainPart)
 {
     int drawingId = 1;
     StoryWriter::TOptions options;
     options.nextDrawingId = &drawingId;
-    m_package.setPart(m_mainPart, StoryWriter::write(*m_main, options));
+    if (mainPart) {
+        StoryWriter::write(*m_main, *mainPart, options);
+        m_package.setPart(m_mainPart, QByteArray()); // the package reads it from `mainPart`
+    } else {
+        m_package.setPart(m_mainPart, StoryWriter::write(*m_main, options));
+    }
     for (auto &h : m_headerFooters)
         m_package.setPart(h.second->partName(), StoryWriter::write(*h.second, options));
     if (m_styles && !m_styles->part().isNull() && m_styles->part().dirty)

@@ -106,7 +106,7 @@ public:
 
 private:
     // Writes the model back into the package's parts.
-    void prepareParts(bool asTemplate);
+    void prepareParts(bool asTemplate, QIODevice *mainPart = nullptr);
     void loadXmlPart(TXmlPart &part, const char *relSuffix);
     QString ensureXmlPart(TXmlPart &part, const char *relSuffix, const QString &name, const QString &contentType,
                           const QByteArray &initial);

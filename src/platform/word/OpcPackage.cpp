@@ -269,7 +269,7 @@ QByteArray TOpcPackage::serializeContentTypes() const
 // ---------------------------------------------------------------------------
 // Writing
 
-bool TOpcPackage::addEntries(zip_t *archive) const
+bool TOpcPackage::addEntries(zip_t *archive, const std::map<QString, QString> &partFiles) const
 {
     const QByteArray contentTypes = serializeContentTypes();
     QList<QPair<QString, const QByteArray *>> entries;
@@ -282,7 +282,10 @@ bool TOpcPackage::addEntries(zip_t *archive) const
             entries.append({name, &m_parts.at(key(name))});
     for (const auto &e : entries) {
         // The content types are copied (they live only here); parts are read where they are.
-        zip_source_t *s = e.second == &contentTypes
+        const auto file = partFiles.find(key(e.first));
+        zip_source_t *s = file != partFiles.end()
+            ? zip_source_file(archive, QFile::encodeName(file->second).constData(), 0, -1)
+            : e.second == &contentTypes
             ? zip_source_buffer(archive, ::strdup(contentTypes.constData()), zip_uint64_t(contentTypes.size()), 1)
             : zip_source_buffer(archive, e.second->constData(), zip_uint64_t(e.second->size()), 0);
         const QByteArray name = e.first.toUtf8();
@@ -337,6 +340,14 @@ QByteArray TOpcPackage::toBytes() const
 
 void TOpcPackage::writeFile(const QString &path) const
 {
+    writeFile(path, {});
+}
+
+void TOpcPackage::writeFile(const QString &path, const std::map<QString, QString> &partFiles) const
+{
+    std::map<QString, QString> byKey;
+    for (const auto &[name, file] : partFiles)
+        byKey.emplace(key(name), file);
     // Written beside the target, flushed to disk, then renamed over it: the
     // file is either the old one or the whole new one, never a part.
     const QFileInfo info(path);
@@ -359,7 +370,7 @@ void TOpcPackage::writeFile(const QString &path) const
     zip_t *archive = zip_open(temp.constData(), ZIP_TRUNCATE, &zipError);
     if (!archive)
         throw TWordError(QStringLiteral(u"无法保存文档“%1”：无法建立压缩包。").arg(path));
-    if (!addEntries(archive) || zip_close(archive) != 0) {
+    if (!addEntries(archive, byKey) || zip_close(archive) != 0) {
         const QString why = str(zip_strerror(archive));
         zip_discard(archive);
         throw TWordError(QStringLiteral(u"无法保存文档“%1”：%2").arg(path, why));

@@ -73,6 +73,9 @@ public:
     // Writes the package to a file (atomically: a new file renamed over the
     // old one once on disk), without holding the whole archive in memory.
     void writeFile(const QString &path) const;
+    // The same, with the parts named in `partFiles` read from those files
+    // instead of from memory.
+    void writeFile(const QString &path, const std::map<QString, QString> &partFiles) const;
 
     // Part names are without the leading "/" and compared without regard to case.
     bool hasPart(const QString &name) const;
@@ -105,7 +108,7 @@ public:
     QString mainDocumentPart() const;
 
 private:
-    bool addEntries(struct zip *archive) const;
+    bool addEntries(struct zip *archive, const std::map<QString, QString> &partFiles = {}) const;
     void parseContentTypes();
     QByteArray serializeContentTypes() const;
     QString key(const QString &name) const { return name.toLower(); }

@@ -369,6 +369,15 @@ void formatRuns(TStory &story, int a, int b, const std::function<void(pugi::xml_
     }
     std::map<const void *, pugi::xml_node> clones;
     pugi::xml_node fresh;
+    // Each changed look is made on a scratch copy and shared with every run
+    // that ends up looking the same, here and elsewhere in the document.
+    pugi::xml_document scratch;
+    const auto changed = [&](pugi::xml_node from) {
+        scratch.reset();
+        pugi::xml_node c = from ? scratch.append_copy(from) : scratch.append_child("w:rPr");
+        change(c);
+        return store.copyRunProperties(c);
+    };
     for (const TSpan &s : spans) {
         if (s.end() <= a || s.start >= b || !s.para)
             continue;
@@ -384,19 +393,14 @@ void formatRuns(TStory &story, int a, int b, const std::function<void(pugi::xml_
                 if (it.width() == 0 || it.paraLevel)
                     continue;
                 if (!it.rPr) {
-                    if (!fresh) {
-                        fresh = store.create("w:rPr");
-                        change(fresh);
-                    }
+                    if (!fresh)
+                        fresh = changed(pugi::xml_node());
                     it.rPr = fresh;
                     continue;
                 }
                 auto found = clones.find(it.rPr.internal_object());
-                if (found == clones.end()) {
-                    pugi::xml_node c = store.copy(it.rPr);
-                    change(c);
-                    found = clones.emplace(it.rPr.internal_object(), c).first;
-                }
+                if (found == clones.end())
+                    found = clones.emplace(it.rPr.internal_object(), changed(it.rPr)).first;
                 it.rPr = found->second;
             }
             p->changed();

@@ -4,8 +4,12 @@
 #include "EquationWriter.h"
 #include "Story.h"
 #include "StyleSheet.h"
+#include "WordError.h"
+
+#include <QIODevice>
 
 #include <cstring>
+#include <unordered_map>
 #include <string>
 
 namespace {
@@ -356,7 +360,11 @@ const char *const BodyMark = "@@tendrix-story-content@@";
 
 namespace StoryWriter {
 
-QByteArray write(TStory &story, const TOptions &options)
+namespace {
+
+// Writes the part into `out`; with `device`, hands `out` on to it whenever it
+// holds a good piece, and at the end.
+void writePart(TStory &story, const TOptions &options, QByteArray &out, QIODevice *device)
 {
     Writer w{options, nullptr, {}, {}};
     if (story.document())
@@ -396,15 +404,46 @@ QByteArray write(TStory &story, const TOptions &options)
     // Room for the whole part at once (an estimate from the model): growing
     // by doubling would hold up to twice the part, and squeezing a copy more.
     qint64 estimate = head.size() + tail.size() + 4096;
-    for (const TSpan &sp : story.spans()) {
-        estimate += sp.para ? 96 + qint64(sp.para->items.size()) * 24 : 64;
-        if (sp.para)
-            for (const TInline &it : sp.para->items)
-                for (QChar c : it.text)
-                    estimate += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : 3;
+    // Properties are measured once per node (runs share theirs).
+    struct Counter : pugi::xml_writer
+    {
+        qint64 bytes = 0;
+        void write(const void *, size_t size) override { bytes += qint64(size); }
+    };
+    std::unordered_map<const void *, qint64> propertySizes;
+    const auto sizeOf = [&](pugi::xml_node n) -> qint64 {
+        if (!n)
+            return 0;
+        auto [at, added] = propertySizes.try_emplace(n.internal_object(), 0);
+        if (added) {
+            Counter counter;
+            n.print(counter, "", pugi::format_raw | pugi::format_no_declaration);
+            at->second = counter.bytes;
+        }
+        return at->second;
+    };
+    static const std::vector<TSpan> nothing; // a part written to a device needs no estimate
+    for (const TSpan &sp : device ? nothing : story.spans()) {
+        if (!sp.para) {
+            estimate += 64;
+            continue;
+        }
+        estimate += 96 + sizeOf(sp.para->pPr);
+        for (const TInline &it : sp.para->items) {
+            estimate += 48 + sizeOf(it.rPr);
+            for (QChar c : it.text)
+                estimate += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : 3;
+        }
     }
-    QByteArray out;
-    out.reserve(qsizetype(estimate));
+    constexpr qsizetype Chunk = qsizetype(256) << 10;
+    const auto handOn = [&](qsizetype atLeast) {
+        if (!device || out.size() < atLeast)
+            return;
+        if (device->write(out) != out.size())
+            throw TWordError(QStringLiteral(u"无法写入文档：%1").arg(device->errorString()));
+        out.resize(0);
+    };
+    out.reserve(device ? Chunk + Chunk / 4 : qsizetype(estimate));
     out += head;
     head.clear();
     ByteWriter sink(out);
@@ -414,6 +453,7 @@ QByteArray write(TStory &story, const TOptions &options)
             for (pugi::xml_node c = pending.front()->first_child().first_child(); c; c = c.next_sibling())
                 c.print(sink, "", pugi::format_raw | pugi::format_no_declaration);
             pending.erase(pending.begin());
+            handOn(Chunk);
         }
     };
     auto piece = [&]() {
@@ -433,9 +473,24 @@ QByteArray write(TStory &story, const TOptions &options)
         flush(0);
     }
     out += tail;
+    handOn(0);
+}
+
+} // namespace
+
+QByteArray write(TStory &story, const TOptions &options)
+{
+    QByteArray out;
+    writePart(story, options, out, nullptr);
     if (out.capacity() - out.size() > out.size() / 2)
         out.squeeze();
     return out;
+}
+
+void write(TStory &story, QIODevice &device, const TOptions &options)
+{
+    QByteArray buffer;
+    writePart(story, options, buffer, &device);
 }
 
 } // namespace StoryWriter

@@ -6,6 +6,8 @@ class TStory;
 
 // Writes a story back as its part's XML: the model's blocks and items with
 // every kept node copied, runs rebuilt from items that share properties.
+class QIODevice;
+
 namespace StoryWriter {
 
 struct TOptions
@@ -14,5 +16,8 @@ struct TOptions
 };
 
 QByteArray write(TStory &story, const TOptions &options = {});
+// Writes the part to `device` as it goes, so that a long story's XML never
+// stands in memory whole. A failed write raises TWordError.
+void write(TStory &story, QIODevice &device, const TOptions &options = {});
 
 } // namespace StoryWriter

@@ -178,3 +178,59 @@ TEST(WordApi, CopyPasteBetweenDocumentsKeepsPicturesAndStyles)
         "d=docx.Document(sys.argv[1])\nprint([(p.text, p.style.name) for p in d.paragraphs if p.text], len(d.inline_shapes))\n"));
     EXPECT_EQ(out.toStdString(), "[('开头', 'Normal'), ('引用文字', 'Quote'), ('结尾', 'Normal')] 1\n");
 }
+
+// Runs that look alike share one set of properties, in a document and across
+// inserted files; a change to one run never reaches the others.
+TEST(WordApi, RunsThatLookAlikeKeepTheirOwnLookWhenOneChanges)
+{
+    const QString dir = tempDir();
+    {
+        TWordApplication word;
+        TWordDocumentPtr part = word.Documents().Add();
+        word.Selection().TypeText(QStringLiteral(u"插入的文字"));
+        part->Range()->Font().SetBold(true);
+        part->SaveAs(dir + QStringLiteral("/shared-part.docx"));
+        part->Close();
+    }
+    TWordApplication word;
+    TWordDocumentPtr doc = word.Documents().Add();
+    word.Selection().TypeText(QStringLiteral(u"第一段\r第二段\r第三段\r"));
+    doc->Range()->Font().SetSize(14);
+    doc->Paragraphs().Item(2)->Range()->Font().SetBold(true);
+    for (int i = 0; i < 2; ++i) {
+        const int end = doc->Range()->End() - 1;
+        doc->Range(end, end)->InsertFile(dir + QStringLiteral("/shared-part.docx"));
+    }
+    // The paragraphs of the inserted text, in order.
+    const auto inserted = [](const TWordDocumentPtr &d) {
+        QList<int> found;
+        for (int i = 1; i <= d->Paragraphs().Count(); ++i)
+            if (d->Paragraphs().Item(i)->Range()->Text().startsWith(QStringLiteral(u"插入的文字")))
+                found.append(i);
+        return found;
+    };
+    ASSERT_EQ(inserted(doc).size(), 2);
+    doc->Paragraphs().Item(inserted(doc).at(1))->Range()->Font().SetColorIndex(6);
+
+    const auto look = [](const TWordDocumentPtr &d, int i) {
+        TWordRangePtr r = d->Paragraphs().Item(i)->Range();
+        r->SetEnd(r->End() - 1);
+        TWordFont f = r->Font();
+        return std::make_tuple(f.Size(), f.Bold(), f.ColorIndex());
+    };
+    const auto check = [&](const TWordDocumentPtr &d) {
+        EXPECT_EQ(look(d, 1), std::make_tuple(14.0, 0, 0));
+        EXPECT_EQ(look(d, 2), std::make_tuple(14.0, 1, 0));
+        EXPECT_EQ(look(d, 3), std::make_tuple(14.0, 0, 0));
+        const QList<int> at = inserted(d);
+        ASSERT_EQ(at.size(), 2);
+        EXPECT_EQ(std::get<1>(look(d, at.at(0))), 1);
+        EXPECT_EQ(std::get<2>(look(d, at.at(0))), 0);
+        EXPECT_EQ(std::get<1>(look(d, at.at(1))), 1);
+        EXPECT_EQ(std::get<2>(look(d, at.at(1))), 6);
+    };
+    check(doc);
+    doc->SaveAs(dir + QStringLiteral("/shared-look.docx"));
+    TWordDocumentPtr again = word.Documents().Open(dir + QStringLiteral("/shared-look.docx"));
+    check(again);
+}
