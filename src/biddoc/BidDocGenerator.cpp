@@ -284,8 +284,22 @@ bool TBidDocGenerator::Generate(TBidNode *selected)
     }
     if (success && Options.Finish) {
         // Real page numbers in the table of contents (and the PDF) from LibreOffice's layout.
+        // The window stays alive while LibreOffice lays out a long bid, and
+        // "终止生成..." stops it there too: the run then fails as an abort
+        // between nodes does.
+        struct TFinishAborted
+        {
+        };
         try {
+            TOfficeWaitHook waiting([this] {
+                pump();
+                if (AbortRequested)
+                    throw TFinishAborted();
+            });
             BidDocFinish::Finish(*m_app, m_output, m_output, Options.PdfPath);
+        } catch (const TFinishAborted &) {
+            success = false;
+            ShowMessage(Info, QStringLiteral(u"用户终止了标书生成过程"));
         } catch (const std::exception &e) {
             ShowMessage(Info, QStringLiteral(u"标书已生成，但用LibreOffice更新目录页码时出错：") + reason(e),
                         TMsgIcon::Warning);

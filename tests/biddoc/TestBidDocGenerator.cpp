@@ -323,6 +323,42 @@ TEST_F(BidDocGeneratorTest, AnAbortStopsBetweenNodesAndAttachesNothing)
     EXPECT_TRUE(gen->TempFiles().isEmpty());
 }
 
+// "终止生成..." while LibreOffice lays the bid out: the window was kept
+// alive, LibreOffice is stopped, and the run fails as an abort between nodes
+// does; the next run starts LibreOffice again.
+TEST_F(BidDocGeneratorTest, AnAbortWhileLibreOfficeLaysOutStopsIt)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    TBidNode *prj = addProject(project(
+        QStringLiteral(u"排版中止"), node(QStringLiteral(u"文件"), ntFile, store(wordFile({QStringLiteral(u"正文")})), fkWord)));
+    const QString pdf = dir(QStringLiteral("finish-abort")) + QStringLiteral(u"/标书.pdf");
+    TBidDocGenerator gen;
+    gen.Options = options(QString());
+    gen.Options.Finish = true;
+    gen.Options.PdfPath = pdf;
+    bool merged = false;
+    int pumpsWhileFinishing = 0;
+    gen.MergeDone = [&] { merged = true; };
+    gen.Pump = [&] {
+        if (merged && ++pumpsWhileFinishing == 3)
+            gen.AbortRequested = true;
+    };
+    EXPECT_FALSE(gen.Generate(prj));
+    EXPECT_GE(pumpsWhileFinishing, 3);
+    EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral(u"用户终止了标书生成过程")});
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+
+    const int starts = TOfficeService::Shared().Starts();
+    TBidDocGenerator again;
+    again.Options = options(QString());
+    again.Options.Finish = true;
+    again.Options.PdfPath = pdf;
+    EXPECT_TRUE(again.Generate(prj));
+    EXPECT_EQ(TOfficeService::Shared().Starts(), starts + 1);
+    EXPECT_TRUE(ReadAll(pdf).startsWith("%PDF"));
+}
+
 TEST_F(BidDocGeneratorTest, AFailureWhileSavingIsReported)
 {
     TBidNode *prj = addProject(project(QStringLiteral(u"项目"), node(QStringLiteral(u"标题"), ntTitle)));

@@ -1,6 +1,7 @@
 #include "OfficeProcess.h"
 
 #include "OfficeError.h"
+#include "OfficeService.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -240,6 +241,14 @@ TOfficeProcess::Wait TOfficeProcess::waitLine(int timeoutMs, QByteArray *line)
         if (deadline.hasExpired())
             return Wait::Timeout;
         m_bridge->waitForReadyRead(int(qBound(qint64(1), deadline.remainingTime(), qint64(100))));
+        if (const std::function<void()> *hook = TOfficeWaitHook::Current()) {
+            try {
+                (*hook)();
+            } catch (...) {
+                kill(); // the job cannot be taken back from LibreOffice
+                throw;
+            }
+        }
     }
 }
 

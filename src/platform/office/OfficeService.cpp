@@ -208,6 +208,26 @@ void TOfficeService::ConvertLegacy(const QString &source, const QString &target)
     CommonProc::WriteFileAtomically(target, converted);
 }
 
+namespace {
+thread_local const std::function<void()> *currentWaitHook = nullptr;
+} // namespace
+
+TOfficeWaitHook::TOfficeWaitHook(std::function<void()> whileWaiting)
+    : m_whileWaiting(std::move(whileWaiting)), m_previous(currentWaitHook)
+{
+    currentWaitHook = &m_whileWaiting;
+}
+
+TOfficeWaitHook::~TOfficeWaitHook()
+{
+    currentWaitHook = m_previous;
+}
+
+const std::function<void()> *TOfficeWaitHook::Current()
+{
+    return currentWaitHook;
+}
+
 void TOfficeService::FinishDocument(const QString &source, const QString &target, const QString &pdf, const QString &password,
                                     QList<QStringList> *tocPages)
 {

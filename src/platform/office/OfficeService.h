@@ -8,8 +8,31 @@
 
 #include <memory>
 
+#include <functional>
+
 class TOfficeProcess;
 class TOfficeCache;
+
+// While one lives, `whileWaiting` runs about ten times a second on this thread
+// as long as a job of the office service waits for LibreOffice, so that a
+// window stays alive during a long layout. It may raise an exception to give
+// the job up: LibreOffice is then ended (the next job starts it again) and
+// the exception reaches the caller of the job.
+class TOfficeWaitHook
+{
+public:
+    explicit TOfficeWaitHook(std::function<void()> whileWaiting);
+    ~TOfficeWaitHook();
+    TOfficeWaitHook(const TOfficeWaitHook &) = delete;
+    TOfficeWaitHook &operator=(const TOfficeWaitHook &) = delete;
+
+    // The hook of this thread, or null.
+    static const std::function<void()> *Current();
+
+private:
+    std::function<void()> m_whileWaiting;
+    const std::function<void()> *m_previous;
+};
 
 // The optional LibreOffice service: one kept-running headless LibreOffice
 // that converts legacy .doc/.xls files to DOCX/XLSX (cached by content),
