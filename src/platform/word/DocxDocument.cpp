@@ -260,7 +260,11 @@ QString TDocxDocument::mediaPart(const QByteArray &bytes, const QString &extensi
     QString part = m_mediaByHash.value(key);
     if (part.isEmpty() || !m_package.hasPart(part)) {
         part = m_package.uniquePartName(QStringLiteral("word/media/image1.") + ext);
-        m_package.setPart(part, bytes);
+        // A photograph is only written out again: it waits on disk, not in memory.
+        if (bytes.size() >= 64 * 1024)
+            m_package.setPartOnDisk(part, bytes);
+        else
+            m_package.setPart(part, bytes);
         m_mediaByHash.insert(key, part);
     }
     static const QList<QPair<QString, QString>> types = {

@@ -4,6 +4,7 @@
 
 #include "platform/core/ZipEntries.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
@@ -181,6 +182,7 @@ void TOpcPackage::readBytes(const QByteArray &bytes)
 {
     m_order.clear();
     m_parts.clear();
+    m_onDisk.clear();
     m_names.clear();
     m_defaults.clear();
     m_overrides.clear();
@@ -282,9 +284,13 @@ bool TOpcPackage::addEntries(zip_t *archive, const std::map<QString, QString> &p
             entries.append({name, &m_parts.at(key(name))});
     for (const auto &e : entries) {
         // The content types are copied (they live only here); parts are read where they are.
-        const auto file = partFiles.find(key(e.first));
-        zip_source_t *s = file != partFiles.end()
-            ? zip_source_file(archive, QFile::encodeName(file->second).constData(), 0, -1)
+        QString fromFile;
+        if (const auto given = partFiles.find(key(e.first)); given != partFiles.end())
+            fromFile = given->second;
+        else if (const auto disk = m_onDisk.find(key(e.first)); disk != m_onDisk.end())
+            fromFile = disk->second;
+        zip_source_t *s = !fromFile.isEmpty()
+            ? zip_source_file(archive, QFile::encodeName(fromFile).constData(), 0, -1)
             : e.second == &contentTypes
             ? zip_source_buffer(archive, ::strdup(contentTypes.constData()), zip_uint64_t(contentTypes.size()), 1)
             : zip_source_buffer(archive, e.second->constData(), zip_uint64_t(e.second->size()), 0);
@@ -347,7 +353,7 @@ void TOpcPackage::writeFile(const QString &path, const std::map<QString, QString
 {
     std::map<QString, QString> byKey;
     for (const auto &[name, file] : partFiles)
-        byKey.emplace(key(name), file);
+        byKey[key(name)] = file;
     // Written beside the target, flushed to disk, then renamed over it: the
     // file is either the old one or the whole new one, never a part.
     const QFileInfo info(path);
@@ -413,6 +419,12 @@ bool TOpcPackage::hasPart(const QString &name) const { return m_parts.count(key(
 
 QByteArray TOpcPackage::part(const QString &name) const
 {
+    if (const auto disk = m_onDisk.find(key(name)); disk != m_onDisk.end()) {
+        QFile file(disk->second);
+        if (!file.open(QIODevice::ReadOnly))
+            throw TWordError(QStringLiteral(u"无法读取文档的部件“%1”：%2").arg(name, file.errorString()));
+        return file.readAll();
+    }
     const auto it = m_parts.find(key(name));
     return it == m_parts.end() ? QByteArray() : it->second;
 }
@@ -425,11 +437,33 @@ void TOpcPackage::setPart(const QString &name, const QByteArray &bytes)
         m_names[k] = name;
     }
     m_parts[k] = bytes;
+    m_onDisk.erase(k);
+}
+
+void TOpcPackage::setPartOnDisk(const QString &name, const QByteArray &bytes)
+{
+    if (!m_scratch)
+        m_scratch = std::make_shared<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tendrix-parts-XXXXXX"));
+    // Each write gets a file of its own: a copy of the package may still read an earlier one.
+    const QString path = m_scratch->isValid() ? m_scratch->filePath(QString::number(m_onDisk.size() + m_parts.size()) + u'-'
+                                                                   + QString::number(quintptr(bytes.constData()), 16))
+                                              : QString();
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size()
+        || !file.flush()) {
+        // No room on disk for it: memory will do.
+        file.remove();
+        setPart(name, bytes);
+        return;
+    }
+    setPart(name, QByteArray());
+    m_onDisk[key(name)] = path;
 }
 
 void TOpcPackage::removePart(const QString &name)
 {
     const QString k = key(name);
+    m_onDisk.erase(k);
     if (!m_parts.erase(k))
         return;
     m_names.erase(k);

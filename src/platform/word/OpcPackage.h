@@ -5,8 +5,10 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <map>
+#include <memory>
 
 class QIODevice;
 
@@ -81,6 +83,9 @@ public:
     bool hasPart(const QString &name) const;
     QByteArray part(const QString &name) const;
     void setPart(const QString &name, const QByteArray &bytes);
+    // The same for a large part that is only written out again (a picture):
+    // it waits in a private scratch file instead of in memory.
+    void setPartOnDisk(const QString &name, const QByteArray &bytes);
     void removePart(const QString &name);
     QStringList partNames() const { return m_order; }
     // A part name not in use, built from `wanted` ("word/media/image1.png" →
@@ -119,4 +124,7 @@ private:
     QList<QPair<QString, QString>> m_defaults;  // extension (lower) → type
     QList<QPair<QString, QString>> m_overrides; // part name → type
     mutable std::map<QString, int> m_nextNumber; // uniquePartName: next number to try per stem
+    // Parts kept on disk (key → file in m_scratch, shared by copies of the package).
+    std::map<QString, QString> m_onDisk;
+    std::shared_ptr<QTemporaryDir> m_scratch;
 };

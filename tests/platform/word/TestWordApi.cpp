@@ -4,12 +4,17 @@
 
 #include "platform/word/DocxChecker.h"
 #include "platform/word/DocxDocument.h"
+#include "platform/word/OpcPackage.h"
 #include "platform/word/WordApplication.h"
 #include "platform/word/WordCollections.h"
 #include "platform/word/WordError.h"
 #include "platform/word/WordFields.h"
 #include "platform/word/WordSelection.h"
 #include "platform/word/WordTables.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -233,4 +238,55 @@ TEST(WordApi, RunsThatLookAlikeKeepTheirOwnLookWhenOneChanges)
     doc->SaveAs(dir + QStringLiteral("/shared-look.docx"));
     TWordDocumentPtr again = word.Documents().Open(dir + QStringLiteral("/shared-look.docx"));
     check(again);
+}
+
+// A photograph waits on disk while the document is built; every way of
+// writing the document carries it whole, and it is stored once.
+TEST(WordApi, LargePicturesAreWrittenWholeFromDisk)
+{
+    const QString dir = tempDir();
+    QImage image(400, 300, QImage::Format_RGB32);
+    QRandomGenerator grain(7);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, grain.generate());
+    const QString picture = dir + QStringLiteral("/photo.png");
+    ASSERT_TRUE(image.save(picture));
+    const QByteArray photo = readFile(picture);
+    ASSERT_GT(photo.size(), 64 * 1024);
+
+    TWordApplication word;
+    TWordDocumentPtr part = word.Documents().Add();
+    word.Selection().InlineShapes().AddPicture(picture, false, true, word.Selection().Range());
+    part->SaveAs(dir + QStringLiteral("/photo-part.docx"));
+    part->Close();
+
+    TWordDocumentPtr doc = word.Documents().Add();
+    word.Selection().TypeText(QStringLiteral(u"现场照片\r"));
+    for (int i = 0; i < 2; ++i) {
+        const int end = doc->Range()->End() - 1;
+        doc->Range(end, end)->InsertFile(dir + QStringLiteral("/photo-part.docx"));
+    }
+    EXPECT_EQ(doc->InlineShapes().Count(), 2);
+    const auto media = [](const QByteArray &docx) {
+        TOpcPackage package;
+        package.readBytes(docx);
+        QList<QByteArray> found;
+        for (const QString &name : package.partNames())
+            if (name.startsWith(QStringLiteral("word/media/")))
+                found.append(package.part(name));
+        return found;
+    };
+    doc->SaveAs(dir + QStringLiteral("/photos.docx"));
+    EXPECT_EQ(media(readFile(dir + QStringLiteral("/photos.docx"))), QList<QByteArray>{photo});
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    doc->SaveTo(&buffer);
+    EXPECT_EQ(media(buffer.data()), QList<QByteArray>{photo});
+    EXPECT_EQ(DocxChecker::check(buffer.data()), QStringList());
+    // Saved again after more work, the picture is still there.
+    word.Selection().EndKey(Wd::Story);
+    word.Selection().TypeText(QStringLiteral(u"说明"));
+    doc->Save();
+    EXPECT_EQ(media(readFile(dir + QStringLiteral("/photos.docx"))), QList<QByteArray>{photo});
 }
