@@ -357,6 +357,8 @@ TEST_F(BidDocGeneratorTest, AnAbortWhileLibreOfficeLaysOutStopsIt)
     EXPECT_TRUE(again.Generate(prj));
     EXPECT_EQ(TOfficeService::Shared().Starts(), starts + 1);
     EXPECT_TRUE(ReadAll(pdf).startsWith("%PDF"));
+    gen.RemoveTemporaries();
+    again.RemoveTemporaries();
 }
 
 TEST_F(BidDocGeneratorTest, AFailureWhileSavingIsReported)
@@ -380,7 +382,7 @@ TEST_F(BidDocGeneratorTest, TheBidIsAttachedToTheProjectOrKeptWhenThatFails)
     ASSERT_TRUE(gen->Generate(prj));
     const QString output = gen->OutputPath();
     EXPECT_TRUE(output.startsWith(info->TempPath())) << output.toStdString();
-    EXPECT_TRUE(QFileInfo(output).fileName().startsWith(QStringLiteral("Bid3CreateBiaoShu")));
+    EXPECT_TRUE(QFileInfo(output).fileName().startsWith(QStringLiteral("Bid3CreateBiaoShu"))) << output.toStdString();
     const QByteArray generated = ReadAll(output);
 
     // A file the editor registered meanwhile is not the run's to delete.
