@@ -171,8 +171,11 @@ std::optional<qint64> ParseCapital(const QString &input)
             return std::nullopt;
         yuan = *whole;
         small = s.mid(y + 1);
-        if (small.startsWith(u'零'))
+        if (small.startsWith(u'零')) {
             small.remove(0, 1);
+            if (small.isEmpty())
+                return std::nullopt;
+        }
     } else if (!s.contains(u'角') && !s.contains(u'分')) {
         return std::nullopt;
     }

@@ -191,7 +191,12 @@ TCheckInput Collect(TBidNode *project, TUserBidLib *lib, const QSqlDatabase &use
                     others.append({p, archive->Caption()});
     }
     TTextSource userText(userDb, QStringLiteral("Sys_UserBidLib"));
+    QSet<int> done{project->NodeID()};
     for (const auto &[node, box] : others) {
+        // A project being filed is in both boxes for a moment: it is read once.
+        if (done.contains(node->NodeID()))
+            continue;
+        done.insert(node->NodeID());
         Report(progress, QStringLiteral(u"读取%1的项目“%2”……").arg(box, node->Text()));
         TOtherProject other;
         other.nodeId = node->NodeID();

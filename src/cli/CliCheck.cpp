@@ -164,7 +164,7 @@ int runCheck(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     out << QStringLiteral(u"项目：%1").arg(project->Text()) << '\n';
     for (const TCheckFinding &f : result.findings) {
-        out << u'[' << SeverityName(f.severity) << u"] " << f.check << QStringLiteral(u"｜") << f.nodeCaption
+        out << QStringLiteral(u"[") << SeverityName(f.severity) << QStringLiteral(u"] ") << f.check << QStringLiteral(u"｜") << f.nodeCaption
             << QStringLiteral(u"｜") << f.text << QStringLiteral(u"｜") << f.detail;
         if (!f.context.isEmpty() && f.context != f.text)
             out << QStringLiteral(u"｜") << f.context;
