@@ -27,6 +27,7 @@ const QList<TCommandSpec> &TBidActions::Specs()
         {"actSetSystem", u(u"系统设置..."), {}, {}},
         {"actSetBidStyle", u(u"设置标书格式..."), {}, {}},
         {"actCreateBidDoc", u(u"生成标书文档..."), {}, {}},
+        {"actCheckBid", u(u"标书检查..."), {}, {}},
         {"actExportBid", u(u"导出标书..."), {}, {}},
         {"actPackBid", u(u"标书存档"), {}, {}},
         {"actPageSetup", u(u"页面设置..."), {}, {}},

@@ -82,4 +82,5 @@ void TBidMainForm::UpdateProjectCommands()
     Actions()["actNewBidPrj"]->setEnabled(UserBidLib() && UserBidLib()->ProjectBox());
     Actions()["actTempManage"]->setEnabled(UserBidLib() && UserBidLib()->TemplateBox());
     Actions()["actExportBid"]->setEnabled(qobject_cast<TBidProjectBox *>(SelectedBox()) != nullptr);
+    Actions()["actCheckBid"]->setEnabled(qobject_cast<TBidProjectBox *>(SelectedBox()) != nullptr);
 }
