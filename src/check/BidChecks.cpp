@@ -79,8 +79,11 @@ std::vector<std::unique_ptr<TBidCheck>> AllChecks()
 
 void TUnfinishedCheck::Run(const TCheckInput &input, QList<TCheckFinding> &findings) const
 {
+    // File nodes hold the bid's content; a title with nothing under it is the blank check's.
     for (const TCheckNode &n : input.nodes) {
-        if (n.nodeType == 1 && !n.hasRow) {
+        if (n.nodeType != 1)
+            continue;
+        if (!n.hasRow) {
             TCheckFinding f = FindingAt(*this, TCheckSeverity::Error, n, -1, -1, 0,
                                         QStringLiteral(u"文件节点没有对应的文件记录，生成标书时会缺少这一部分"));
             f.text = n.path;

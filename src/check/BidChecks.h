@@ -68,7 +68,7 @@ public:
     static constexpr int MinLength = 30;
 };
 
-// Nodes not marked finished and file nodes without their file.
+// File nodes not marked finished, and file nodes without their file.
 class TUnfinishedCheck final : public TBidCheck
 {
 public:

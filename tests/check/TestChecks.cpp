@@ -357,6 +357,10 @@ TEST(UnfinishedCheck, UnfinishedNodesAndMissingFiles)
     in.nodes.last().finished = false;
     in.nodes.append(Node({}, 13, QStringLiteral(u"资质证书")));
     in.nodes.last().hasRow = false;
+    in.nodes.append(Node({}, 14, QStringLiteral(u"第二章 商务部分")));
+    in.nodes.last().nodeType = 0; // a title: its content is in the files below it
+    in.nodes.last().finished = false;
+    in.nodes.last().childCount = 1;
     QList<TCheckFinding> found;
     EXPECT_EQ(Texts(TUnfinishedCheck(), in, &found), (QStringList{QStringLiteral(u"施工方案"), QStringLiteral(u"资质证书")}));
     EXPECT_EQ(found.at(0).severity, TCheckSeverity::Warning);
