@@ -1,6 +1,6 @@
 #include "BidChecks.h"
 
-#include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -11,27 +11,29 @@
 // near-copies among many paragraphs without comparing every pair, each set is
 // indexed by its few smallest hashes only: two sets that agree at least as
 // far as the threshold always share one of those (prefix filtering), so the
-// candidates are few and each is then compared exactly.
+// candidates are few and each is then compared exactly. A piece found in a
+// great many paragraphs (a phrase every bid uses) says nothing about a copy:
+// its list is passed over, and a copy is still found by its other pieces.
 
 namespace {
 
 constexpr int ShingleLength = 5;
+constexpr size_t CommonPiece = 4000;
 
-quint64 Mix(quint64 x)
+quint32 Mix(quint64 x)
 {
     x += 0x9E3779B97F4A7C15ULL;
     x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
     x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
-    return x ^ (x >> 31);
+    return quint32(x ^ (x >> 31));
 }
 
-// The sorted, distinct shingle hashes of a normalised text.
-std::vector<quint64> Shingles(const QString &text)
+// The sorted, distinct shingle hashes of a normalised text, appended to `out`; how many.
+size_t Shingles(const QString &text, std::vector<quint32> &out)
 {
-    std::vector<quint64> out;
     if (text.size() < ShingleLength)
-        return out;
-    out.reserve(size_t(text.size()));
+        return 0;
+    const size_t from = out.size();
     const char16_t *s = reinterpret_cast<const char16_t *>(text.utf16());
     for (qsizetype i = 0; i + ShingleLength <= text.size(); ++i) {
         quint64 h = 0;
@@ -39,9 +41,9 @@ std::vector<quint64> Shingles(const QString &text)
             h = h * 0x100000001B3ULL + s[i + k];
         out.push_back(Mix(h));
     }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
+    std::sort(out.begin() + qsizetype(from), out.end());
+    out.erase(std::unique(out.begin() + qsizetype(from), out.end()), out.end());
+    return out.size() - from;
 }
 
 size_t PrefixLength(size_t size, double threshold)
@@ -49,10 +51,10 @@ size_t PrefixLength(size_t size, double threshold)
     return size - size_t(std::ceil(threshold * double(size) - 1e-9)) + 1;
 }
 
-double Jaccard(const std::vector<quint64> &a, const std::vector<quint64> &b)
+double Jaccard(const quint32 *a, size_t na, const quint32 *b, size_t nb)
 {
     size_t i = 0, j = 0, common = 0;
-    while (i < a.size() && j < b.size()) {
+    while (i < na && j < nb) {
         if (a[i] < b[j]) {
             ++i;
         } else if (b[j] < a[i]) {
@@ -63,45 +65,60 @@ double Jaccard(const std::vector<quint64> &a, const std::vector<quint64> &b)
             ++j;
         }
     }
-    const size_t all = a.size() + b.size() - common;
+    const size_t all = na + nb - common;
     return all ? double(common) / double(all) : 0.0;
 }
 
-// The paragraphs of a corpus, indexed by their prefixes.
+// The paragraphs of a corpus with their shingle sets, indexed by their prefixes.
 class TShingleIndex
 {
 public:
     struct TItem
     {
-        QString normalised;
-        QString original;
+        const QString *original;
         int owner;
-        size_t size;
+        size_t from, size; // the item's shingles in m_shingles
     };
 
     void Add(const QString &paragraph, int owner, double threshold)
     {
         const QString n = Normalised(paragraph);
-        if (n.size() < TSimilarityCheck::MinLength || m_seen.contains(n))
+        if (n.size() < TSimilarityCheck::MinLength)
             return;
-        m_seen.insert(n, 0);
-        const std::vector<quint64> s = Shingles(n);
+        // The same text again (a chapter every project took from the library) is indexed once.
+        quint64 h = 0xCBF29CE484222325ULL;
+        for (QChar c : n)
+            h = (h ^ c.unicode()) * 0x100000001B3ULL;
+        if (m_seen.contains(h))
+            return;
+        m_seen.insert(h);
+        const size_t from = m_shingles.size();
+        const size_t size = Shingles(n, m_shingles);
         const int id = int(m_items.size());
-        m_items.push_back({n, paragraph, owner, s.size()});
-        const size_t p = PrefixLength(s.size(), threshold);
-        for (size_t i = 0; i < p && i < s.size(); ++i)
-            m_postings.push_back({s[i], id});
+        m_items.push_back({&paragraph, owner, from, size});
+        const size_t p = PrefixLength(size, threshold);
+        for (size_t i = 0; i < p && i < size; ++i)
+            m_postings.push_back({m_shingles[from + i], id});
     }
-    void Finish() { std::sort(m_postings.begin(), m_postings.end()); }
+    void Finish()
+    {
+        std::sort(m_postings.begin(), m_postings.end());
+        m_seen.clear();
+    }
 
     // The most similar item at or above the threshold: its index and similarity.
-    std::pair<int, double> Best(const std::vector<quint64> &query, double threshold) const
+    std::pair<int, double> Best(const std::vector<quint32> &query, double threshold, std::vector<int> &candidates) const
     {
         const size_t p = PrefixLength(query.size(), threshold);
-        std::vector<int> candidates;
+        candidates.clear();
         for (size_t i = 0; i < p && i < query.size(); ++i) {
-            auto it = std::lower_bound(m_postings.begin(), m_postings.end(), std::pair<quint64, int>{query[i], -1});
-            for (; it != m_postings.end() && it->first == query[i]; ++it)
+            const auto first = std::lower_bound(m_postings.begin(), m_postings.end(), std::pair<quint32, int>{query[i], -1});
+            auto last = first;
+            while (last != m_postings.end() && last->first == query[i])
+                ++last;
+            if (size_t(last - first) > CommonPiece)
+                continue;
+            for (auto it = first; it != last; ++it)
                 candidates.push_back(it->second);
         }
         std::sort(candidates.begin(), candidates.end());
@@ -113,7 +130,7 @@ public:
             // Sets of very different sizes cannot reach the threshold.
             if (double(item.size) < threshold * double(query.size()) || double(query.size()) < threshold * double(item.size))
                 continue;
-            const double score = Jaccard(query, Shingles(item.normalised));
+            const double score = Jaccard(query.data(), query.size(), m_shingles.data() + item.from, item.size);
             if (score >= threshold && score > bestScore) {
                 best = c;
                 bestScore = score;
@@ -125,8 +142,9 @@ public:
 
 private:
     std::vector<TItem> m_items;
-    std::vector<std::pair<quint64, int>> m_postings;
-    QHash<QString, int> m_seen;
+    std::vector<quint32> m_shingles;
+    std::vector<std::pair<quint32, int>> m_postings;
+    QSet<quint64> m_seen;
 };
 
 } // namespace
@@ -143,18 +161,21 @@ void TSimilarityCheck::Run(const TCheckInput &input, QList<TCheckFinding> &findi
     others.Finish();
     system.Finish();
 
+    std::vector<quint32> s;
+    std::vector<int> candidates;
     for (const TCheckNode &node : input.nodes) {
         for (int pi = 0; pi < node.paragraphs.size(); ++pi) {
             const QString &text = node.paragraphs.at(pi).text;
             const QString n = Normalised(text);
             if (n.size() < MinLength)
                 continue;
-            const std::vector<quint64> s = Shingles(n);
-            const auto [best, score] = others.Best(s, t);
+            s.clear();
+            Shingles(n, s);
+            const auto [best, score] = others.Best(s, t, candidates);
             if (best < 0)
                 continue;
             // Text taken from the library's system boxes is there to be reused.
-            if (system.Best(s, t).first >= 0)
+            if (system.Best(s, t, candidates).first >= 0)
                 continue;
             const auto &item = others.Item(best);
             const TOtherProject &owner = input.others.at(item.owner);
@@ -162,7 +183,7 @@ void TSimilarityCheck::Run(const TCheckInput &input, QList<TCheckFinding> &findi
                                         QStringLiteral(u"与%1“%2”的段落相似度 %3%")
                                             .arg(owner.box, owner.name)
                                             .arg(int(std::floor(score * 100))));
-            f.other = item.original;
+            f.other = *item.original;
             findings.append(f);
         }
     }
