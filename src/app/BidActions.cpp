@@ -29,6 +29,7 @@ const QList<TCommandSpec> &TBidActions::Specs()
         {"actCreateBidDoc", u(u"生成标书文档..."), {}, {}},
         {"actCheckBid", u(u"标书检查..."), {}, {}},
         {"actExportBid", u(u"导出标书..."), {}, {}},
+        {"actExportPdf", u(u"导出PDF..."), {}, {}},
         {"actPackBid", u(u"标书存档"), {}, {}},
         {"actPageSetup", u(u"页面设置..."), {}, {}},
         {"actPrintSet", u(u"打印..."), u(u"打印设置"), {}},

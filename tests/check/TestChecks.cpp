@@ -1,6 +1,9 @@
 // Each check on small inputs made here: what it must find and what it must leave alone.
 #include "check/BidChecks.h"
 #include "check/DocxText.h"
+#include "library/CleanExport.h"
+#include "platform/word/DocxChecker.h"
+#include "platform/core/BidError.h"
 #include "platform/word/OpcPackage.h"
 
 #include <gtest/gtest.h>
@@ -220,8 +223,19 @@ QByteArray Docx(const QString &body, const QString &author = QStringLiteral("Ten
     p.ensureDefault(QStringLiteral("rels"), QStringLiteral("application/vnd.openxmlformats-package.relationships+xml"));
     p.ensureDefault(QStringLiteral("xml"), QStringLiteral("application/xml"));
     const QString w = QStringLiteral("xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"");
+    const QString officeRels = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
     p.setPart(QStringLiteral("word/document.xml"),
               QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document %1><w:body>%2</w:body></w:document>").arg(w, body).toUtf8());
+    p.setOverride(QStringLiteral("word/document.xml"),
+                  QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"));
+    TOpcRelationships root;
+    root.add(officeRels + QStringLiteral("officeDocument"), QStringLiteral("word/document.xml"));
+    p.setRelationships(QString(), root);
+    TOpcRelationships rels;
+    rels.add(officeRels + QStringLiteral("styles"), QStringLiteral("styles.xml"));
+    if (!comments.isEmpty())
+        rels.add(officeRels + QStringLiteral("comments"), QStringLiteral("comments.xml"));
+    p.setRelationships(QStringLiteral("word/document.xml"), rels);
     p.setPart(QStringLiteral("word/styles.xml"),
               QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:styles %1>"
                              "<w:style w:type=\"paragraph\" w:styleId=\"1\"><w:name w:val=\"heading 1\"/></w:style>"
@@ -247,6 +261,9 @@ QByteArray Docx(const QString &body, const QString &author = QStringLiteral("Ten
                                  "<w:p><w:r><w:t>%2</w:t></w:r></w:p></w:comment></w:comments>")
                       .arg(w, comments)
                       .toUtf8());
+    if (!comments.isEmpty())
+        p.setOverride(QStringLiteral("word/comments.xml"),
+                      QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.comments+xml"));
     return p.toBytes();
 }
 
@@ -365,4 +382,43 @@ TEST(UnfinishedCheck, UnfinishedNodesAndMissingFiles)
     EXPECT_EQ(Texts(TUnfinishedCheck(), in, &found), (QStringList{QStringLiteral(u"施工方案"), QStringLiteral(u"资质证书")}));
     EXPECT_EQ(found.at(0).severity, TCheckSeverity::Warning);
     EXPECT_EQ(found.at(1).severity, TCheckSeverity::Error);
+}
+
+TEST(CleanExport, TakesOffPropertiesCommentsAndTrackedChangesOnly)
+{
+    const QString body = P(QStringLiteral(u"第一章 投标函"), QStringLiteral("1"))
+        + QStringLiteral(u"<w:p><w:commentRangeStart w:id=\"0\"/><w:r><w:t>保留的话</w:t></w:r><w:commentRangeEnd w:id=\"0\"/>"
+                         u"<w:r><w:commentReference w:id=\"0\"/></w:r>"
+                         u"<w:ins w:id=\"1\" w:author=\"王\"><w:r><w:t>新加的话</w:t></w:r></w:ins>"
+                         u"<w:del w:id=\"2\" w:author=\"王\"><w:r><w:delText>删去的话</w:delText></w:r></w:del></w:p>")
+        + QStringLiteral("<w:sectPr/>");
+    const QByteArray original = Docx(body, QStringLiteral(u"张三"), QStringLiteral(u"滨江建设集团"), QStringLiteral(u"这里再核对"));
+    const TDocFacts before = DocxText::Read(original);
+    ASSERT_EQ(before.comments.size(), 1);
+    ASSERT_EQ(before.revisions.size(), 2);
+
+    const QByteArray cleaned = CleanExport::Clean(original);
+    const TDocFacts after = DocxText::Read(cleaned);
+    EXPECT_TRUE(after.comments.isEmpty());
+    EXPECT_TRUE(after.revisions.isEmpty());
+    for (const auto &[key, value] : after.properties)
+        EXPECT_TRUE(key == u"template" ? false : value.isEmpty()) << key.toStdString() << "=" << value.toStdString();
+    ASSERT_EQ(after.paragraphs.size(), 2);
+    EXPECT_EQ(after.paragraphs.at(0).outline, 1);
+    EXPECT_EQ(after.paragraphs.at(1).text, QStringLiteral(u"保留的话新加的话")); // the change accepted
+    EXPECT_EQ(DocxChecker::check(cleaned), QStringList());
+    TOpcPackage package;
+    package.readBytes(cleaned);
+    EXPECT_FALSE(package.hasPart(QStringLiteral("word/comments.xml")));
+    EXPECT_FALSE(package.relationships(QStringLiteral("word/document.xml")).byType(QStringLiteral("/comments")));
+
+    // Only what is asked for goes.
+    CleanExport::TOptions onlyComments = CleanExport::TOptions::Nothing();
+    onlyComments.comments = true;
+    const TDocFacts partly = DocxText::Read(CleanExport::Clean(original, onlyComments));
+    EXPECT_TRUE(partly.comments.isEmpty());
+    EXPECT_EQ(partly.revisions.size(), 2);
+    EXPECT_TRUE(partly.properties.contains({QStringLiteral("author"), QStringLiteral(u"张三")}));
+
+    EXPECT_THROW(CleanExport::Clean("not a document"), TBidError);
 }

@@ -2,12 +2,16 @@
 // generated bid, the other projects of the library, accepted findings and
 // tendrix-cli check.
 #include "biddoc/BidDocFixture.h"
+#include "check/BidPdfExport.h"
 #include "check/ProjectCheck.h"
+#include "platform/core/CommonProc.h"
+#include "platform/office/OfficeService.h"
 #include "library/TBidArchiversBox.h"
 #include "library/TBidProjectRows.h"
 #include "support/RunCli.h"
 
 #include <QJsonArray>
+#include <QStandardPaths>
 
 namespace {
 
@@ -176,6 +180,44 @@ TEST_F(ProjectCheckTest, TheCommandLineListsTheSameFindings)
     EXPECT_TRUE(r.err.contains(QStringLiteral(u"当前标书箱里没有项目“没有”。现有的项目："))) << r.err.toStdString();
     r = RunCli({QStringLiteral("check"), root.path(), QStringLiteral("--user"), QStringLiteral(u"系统管理员")});
     EXPECT_EQ(r.code, 2);
+}
+
+TEST_F(ProjectCheckTest, ThePdfOfABidEmbedsItsFontsAndCarriesItsHeadingsAsBookmarks)
+{
+    if (!TOfficeService::Shared().IsInstalled() || QStandardPaths::findExecutable(QStringLiteral("pdffonts")).isEmpty())
+        GTEST_SKIP() << "LibreOffice or poppler-utils is not installed";
+    TBidNode *p = makeProject(false);
+    generateBid(p, QStringLiteral(u"张三"));
+    QByteArray stream;
+    ASSERT_GE(TBidDataBox::ReadFileRecord(1, p->NodeID(), &stream, nullptr), 0);
+    const QString pdf = dir(QStringLiteral("out")) + QStringLiteral(u"/标书.pdf");
+    ExportBidPdf(CommonProc::Inflate(stream), CleanExport::TOptions(), pdf);
+    TOfficeService::Shared().Stop();
+    const QByteArray bytes = ReadAll(pdf);
+    ASSERT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_TRUE(bytes.contains("/Outlines")) << "no bookmarks";
+    // Every font embedded, and the author taken off (as poppler reads the file).
+    const auto run = [](const QString &program, const QString &file) {
+        QProcess p;
+        p.start(program, {file});
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString fonts = run(QStringLiteral("pdffonts"), pdf);
+    const QStringList rows = fonts.split(u'\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_FALSE(rows.isEmpty()) << fonts.toStdString();
+    for (const QString &row : rows) // name type encoding emb sub uni object ID
+        EXPECT_TRUE(row.contains(QStringLiteral(" yes "))) << row.toStdString();
+    const QString info = run(QStringLiteral("pdfinfo"), pdf);
+    EXPECT_FALSE(info.contains(QStringLiteral(u"张三"))) << info.toStdString();
+
+    // A document that is not DOCX is refused with its reason.
+    try {
+        ExportBidPdf("plain text", CleanExport::TOptions(), pdf + QStringLiteral(".2"));
+        FAIL();
+    } catch (const TBidError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral(u"不是DOCX格式")));
+    }
 }
 
 } // namespace
