@@ -45,6 +45,17 @@ void TLeftoverNamesCheck::Run(const TCheckInput &input, QList<TCheckFinding> &fi
         own += LabelledNames(memo);
     own.removeAll(QString());
 
+    // A name in the text of most other projects is the company's own (its
+    // name as bidder, a partner it always names), not another project's.
+    QHash<QString, int> projectsNaming;
+    for (const TOtherProject &other : input.others)
+        for (const QString &name : QSet<QString>(other.names.cbegin(), other.names.cend()))
+            ++projectsNaming[name];
+    const int most = input.others.size() >= 2 ? int(input.others.size() + 1) / 2 : int(input.others.size()) + 1;
+    for (auto it = projectsNaming.cbegin(); it != projectsNaming.cend(); ++it)
+        if (it.value() >= most)
+            own.append(it.key());
+
     QList<TName> names;
     QSet<QString> seen;
     for (const TOtherProject &other : input.others) {

@@ -76,6 +76,11 @@ TEST(LeftoverNamesCheck, FindsOtherProjectsNamesButNeverTheProjectsOwn)
                            {QStringLiteral(u"招标人：滨江置业有限公司"), QStringLiteral(u"投标人：江城第三建筑工程有限公司")},
                            QStringLiteral(u"江城第三建筑工程有限公司")));
     in.others.append(Other(QStringLiteral(u"城南中学"), {QStringLiteral(u"招标人：城南区教育局")}));
+    // Our company under the name the other bids give it, not the project's unit: named by most projects.
+    in.others.append(Other(QStringLiteral(u"江北公园改造工程"), {QStringLiteral(u"投标人：江城三建集团"), QStringLiteral(u"招标人：江北园林局")}));
+    in.others[0].names.append(QStringLiteral(u"江城三建集团"));
+    in.others[1].names.append(QStringLiteral(u"江城三建集团"));
+    in.nodes[0].paragraphs.append({QStringLiteral(u"江城三建集团承诺按期完工"), 0, -1, -1, -1, false});
     QList<TCheckFinding> found;
     EXPECT_EQ(Texts(TLeftoverNamesCheck(), in, &found),
               (QStringList{QStringLiteral(u"滨江置业有限公司"), QStringLiteral(u"滨江花园二期住宅楼")}));
