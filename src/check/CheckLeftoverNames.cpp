@@ -51,7 +51,7 @@ void TLeftoverNamesCheck::Run(const TCheckInput &input, QList<TCheckFinding> &fi
     for (const TOtherProject &other : input.others)
         for (const QString &name : QSet<QString>(other.names.cbegin(), other.names.cend()))
             ++projectsNaming[name];
-    const int most = input.others.size() >= 2 ? int(input.others.size() + 1) / 2 : int(input.others.size()) + 1;
+    const int most = std::max(2, int(input.others.size()) / 2 + 1); // more than half of them, two at least
     for (auto it = projectsNaming.cbegin(); it != projectsNaming.cend(); ++it)
         if (it.value() >= most)
             own.append(it.key());
