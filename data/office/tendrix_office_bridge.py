@@ -190,8 +190,15 @@ class Bridge:
             json.dump({"tocs": tocs}, f)
 
     def store(self, doc, path, filter_name):
+        props = [prop("FilterName", filter_name), prop("Overwrite", True)]
+        if filter_name.endswith("_pdf_Export"):
+            # Every font in the file, the headings as the PDF's bookmarks, no comments.
+            data = (prop("EmbedStandardFonts", True), prop("ExportBookmarks", True),
+                    prop("ExportNotes", False), prop("ExportNotesInMargin", False))
+            props.append(prop("FilterData", uno.Any("[]com.sun.star.beans.PropertyValue", data)))
         try:
-            doc.storeToURL(url(path), (prop("FilterName", filter_name), prop("Overwrite", True)))
+            # Through invoke, so that the filter data keeps its type on its way in.
+            uno.invoke(doc, "storeToURL", (url(path), tuple(props)))
         except Exception as e:
             raise StoreError(str(e))
 

@@ -70,7 +70,7 @@ void TBidMainForm::BuildMenus()
     m_recentUser = system->addMenu(QStringLiteral(u"最近打开的用户标书节点"));
     m_recentUser->setObjectName(QStringLiteral("mnuRecentUser"));
     system->addSeparator();
-    for (const char *name : {"actSetBidStyle", "actCreateBidDoc", "actExportBid", "actPackBid"})
+    for (const char *name : {"actSetBidStyle", "actCreateBidDoc", "actCheckBid", "actExportBid", "actExportPdf", "actPackBid"})
         system->addAction(a[name]);
     QMenu *print = system->addMenu(QStringLiteral(u"标书打印"));
     print->addAction(a["actPageSetup"]);

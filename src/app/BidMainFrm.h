@@ -130,6 +130,8 @@ private:
     void UpdateProjectCommands();
     void WireStyleCommands();
     void WireBidDocCommands();
+    void WireCheckCommands();
+    void CheckProject(TBidNode *project);
     void WireSplitCommands();
     // The run protocol of the tool commands (the bid document, calculations, plans, imports).
     void RunToolCommand(std::unique_ptr<TBidTool> tool);

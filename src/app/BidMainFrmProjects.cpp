@@ -6,6 +6,9 @@
 #include "BidApplication.h"
 #include "BidMainCommands.h"
 
+#include "check/BidPdfExport.h"
+#include "check/gui/CleanExportDialog.h"
+#include "editing/BidEditor.h"
 #include "library/BidLibGlobals.h"
 #include "library/TBidArchiversBox.h"
 #include "library/TBidProjectBox.h"
@@ -15,6 +18,9 @@
 #include "library/gui/LibraryDialogs.h"
 #include "library/gui/TBidLibFrame.h"
 #include "platform/core/BidError.h"
+#include "platform/core/CommonProc.h"
+#include "platform/core/Prompt.h"
+#include "platform/office/OfficeService.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,9 +61,49 @@ void TBidMainForm::WireProjectCommands()
         auto *box = qobject_cast<TBidProjectBox *>(SelectedBox());
         if (!box || !box->Tree()->Selected())
             return;
+        const std::optional<CleanExport::TOptions> clean = AskCleanExport(this, QStringLiteral(u"导出标书"));
+        if (!clean)
+            return;
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        box->ExportBid();
+        box->ExportBid(*clean);
         QApplication::restoreOverrideCursor();
+    });
+    wire("actExportPdf", [this] {
+        auto *box = qobject_cast<TBidProjectBox *>(SelectedBox());
+        TBidNode *project = box ? TBidProjectBox::ProjectOf(box->Tree()->Selected()) : nullptr;
+        if (!project)
+            return;
+        if (!TOfficeService::Shared().IsInstalled()) {
+            TBidApplication::ShowError(QStringLiteral(u"导出PDF需要LibreOffice，本机没有安装。请安装LibreOffice后再导出，"
+                                                      u"或用“导出标书...”导出Word文件。"));
+            return;
+        }
+        if (m_editor)
+            m_editor->SaveEditedFiles();
+        QByteArray stream;
+        if (TBidDataBox::ReadFileRecord(1, project->NodeID(), &stream, nullptr) < 0 || stream.isEmpty()) {
+            ShowMessage(QStringLiteral(u"提示"), QStringLiteral(u"标书文档已丢失"), TMsgIcon::Warning);
+            return;
+        }
+        const std::optional<CleanExport::TOptions> clean = AskCleanExport(this, QStringLiteral(u"导出PDF"));
+        if (!clean)
+            return;
+        TFileDialogRequest request;
+        request.caption = QStringLiteral(u"请选择PDF的存放路径");
+        request.filter = QStringLiteral(u"PDF文件 (*.pdf)");
+        request.defaultSuffix = QStringLiteral("pdf");
+        request.proposedName = project->Text() + QStringLiteral(".pdf");
+        const QString path = Prompt().saveFile(request);
+        if (path.isEmpty())
+            return;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        try {
+            ExportBidPdf(CommonProc::Inflate(stream), *clean, path);
+            QApplication::restoreOverrideCursor();
+        } catch (const TBidError &e) {
+            QApplication::restoreOverrideCursor();
+            ShowMessage(QStringLiteral(u"错误"), QStringLiteral(u"导出PDF失败") + u'\n' + e.message(), TMsgIcon::Error);
+        }
     });
     wireBox("actPackBid", [](TBidDataBox &box) {
         if (auto *project = qobject_cast<TBidProjectBox *>(&box))
@@ -82,4 +128,6 @@ void TBidMainForm::UpdateProjectCommands()
     Actions()["actNewBidPrj"]->setEnabled(UserBidLib() && UserBidLib()->ProjectBox());
     Actions()["actTempManage"]->setEnabled(UserBidLib() && UserBidLib()->TemplateBox());
     Actions()["actExportBid"]->setEnabled(qobject_cast<TBidProjectBox *>(SelectedBox()) != nullptr);
+    Actions()["actCheckBid"]->setEnabled(qobject_cast<TBidProjectBox *>(SelectedBox()) != nullptr);
+    Actions()["actExportPdf"]->setEnabled(qobject_cast<TBidProjectBox *>(SelectedBox()) != nullptr);
 }

@@ -122,7 +122,7 @@ void TBidProjectBox::RenameProject(TBidNode *node, const QString &text)
         ProjectRows::Rename(node->NodeID(), node->Text());
 }
 
-void TBidProjectBox::ExportBid()
+void TBidProjectBox::ExportBid(const CleanExport::TOptions &clean)
 {
     TBidNode *project = ProjectOf(Tree()->Selected());
     if (!project)
@@ -139,6 +139,12 @@ void TBidProjectBox::ExportBid()
             return;
         }
         data = CommonProc::Inflate(stream);
+        // What the bid should not carry out of the office is taken off the copy written.
+        if (clean.Any()) {
+            if (!data.startsWith("PK\x03\x04"))
+                throw TBidError(QStringLiteral(u"标书文档不是DOCX格式，不能清除文档属性、批注和修订。请先重新生成标书。"));
+            data = CleanExport::Clean(data, clean);
+        }
     } catch (const TBidError &e) {
         ShowMessage(QStringLiteral(u"错误"), QStringLiteral(u"导出标书失败") + u'\n' + e.message(), TMsgIcon::Error);
         return;

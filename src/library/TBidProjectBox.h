@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CleanExport.h"
 #include "TBidDataBox.h"
 
 class TBidArchiversBox;
@@ -34,8 +35,8 @@ public:
     void RenameProject(TBidNode *node, const QString &text);
     // "导出标书...": writes the bid document of the selected node's project
     // to a file the user chooses, protected with the password to open when
-    // the settings ask for it.
-    void ExportBid();
+    // the settings ask for it; the copy written leaves out what `clean` names.
+    void ExportBid(const CleanExport::TOptions &clean = CleanExport::TOptions::Nothing());
     // "标书存档": after the user's confirmation, moves the selected node's
     // project into the archive box. False when nothing was moved.
     bool PackBid();

@@ -33,7 +33,7 @@ void TBidUserLibFrame::FillBoxMenus(const TActionLookup &a)
     }
     // The projects' own commands in the current bid box, the manager in the template box.
     AddActions(BoxMenu(QStringLiteral("pmProjectBox")), a,
-               {nullptr, "actNewBidPrj", "actCreateBidDoc", "actExportBid", "actPackBid"});
+               {nullptr, "actNewBidPrj", "actCreateBidDoc", "actCheckBid", "actExportBid", "actExportPdf", "actPackBid"});
     AddActions(BoxMenu(QStringLiteral("pmTemplateBox")), a, {nullptr, "actTempManage"});
 
     QMenu *recycle = AddBoxMenu(QStringLiteral("pmRecycleBox"));

@@ -45,6 +45,7 @@ const QList<TExpectedTable> &expectedTables()
                "projectDSFX", "projectJZCL", "projectTBJH", "projectJCJL", "projectSHYJ", "projectPBQK",
                "projectCGJY", "projectSBJX"})},
         {"Bid_UserLib", "SYS_ProjectLX", cols({"PrjLXID", "PrjLXName"})},
+        {"Bid_UserLib", "Sys_CheckAccepted", cols({"ProjectID", "FindingKey", "CheckName", "FoundText", "UserID", "AcceptedAt"})},
         {"Bid_YSJS", "tab_YSFA",
          cols({"FAID", "FAName", "EditDate", "SGJX", "SGJXBL", "SHSG", "SHSGBL", "SHJM", "SHJMBL", "V",
                "SGJXRate", "SHSGRate", "SHJMRate"})},
