@@ -211,9 +211,23 @@ QVariant Scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &
     return query.value(0);
 }
 
+namespace {
+
+// The open write transactions per connection (connections belong to one thread).
+thread_local QHash<QString, int> t_transactionDepth;
+
+QString savepointName(int depth)
+{
+    return QStringLiteral("tendrix_sp") + QString::number(depth);
+}
+
+} // namespace
+
 TWriteTransaction::TWriteTransaction(const QSqlDatabase &db) : m_db(db)
 {
-    Exec(m_db, QStringLiteral("BEGIN IMMEDIATE"));
+    m_depth = t_transactionDepth.value(m_db.connectionName());
+    Exec(m_db, m_depth == 0 ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT ") + savepointName(m_depth));
+    t_transactionDepth[m_db.connectionName()] = m_depth + 1;
     m_open = true;
 }
 
@@ -222,15 +236,31 @@ TWriteTransaction::~TWriteTransaction()
     if (!m_open)
         return;
     QSqlQuery query(m_db);
-    query.exec(QStringLiteral("ROLLBACK"));
+    if (m_depth == 0) {
+        query.exec(QStringLiteral("ROLLBACK"));
+    } else {
+        query.exec(QStringLiteral("ROLLBACK TO ") + savepointName(m_depth));
+        query.exec(QStringLiteral("RELEASE ") + savepointName(m_depth));
+    }
+    t_transactionDepth[m_db.connectionName()] = m_depth;
+    if (m_depth == 0)
+        t_transactionDepth.remove(m_db.connectionName());
 }
 
 void TWriteTransaction::commit()
 {
     if (!m_open)
         return;
-    Exec(m_db, QStringLiteral("COMMIT"));
+    Exec(m_db, m_depth == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + savepointName(m_depth));
     m_open = false;
+    t_transactionDepth[m_db.connectionName()] = m_depth;
+    if (m_depth == 0)
+        t_transactionDepth.remove(m_db.connectionName());
+}
+
+bool InWriteTransaction(const QSqlDatabase &db)
+{
+    return t_transactionDepth.value(db.connectionName()) > 0;
 }
 
 } // namespace Db

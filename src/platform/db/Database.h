@@ -73,7 +73,10 @@ QSqlQuery Exec(const QSqlDatabase &db, const QString &sql, const QVariantList &v
 QVariant Scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
 
 // A write transaction: BEGIN IMMEDIATE on construction, COMMIT by commit(),
-// ROLLBACK when destroyed uncommitted (also during an exception).
+// ROLLBACK when destroyed uncommitted (also during an exception). Opened while
+// another is open on the same connection it is a savepoint of that one:
+// commit() releases it, destruction uncommitted rolls back to it, and only
+// the outermost decides what is written.
 class TWriteTransaction
 {
 public:
@@ -87,6 +90,10 @@ public:
 private:
     QSqlDatabase m_db;
     bool m_open = false;
+    int m_depth = 0; // 0: the outermost transaction; n: savepoint n
 };
+
+// True while a TWriteTransaction is open on `db`'s connection.
+bool InWriteTransaction(const QSqlDatabase &db);
 
 } // namespace Db
