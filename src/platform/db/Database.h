@@ -27,6 +27,9 @@ enum class TDbFailure {
     Corrupt,     // the file is damaged or not a database
     CantOpen,    // the file cannot be opened
     Schema,      // a table or column is missing: not the expected database
+    Login,       // the server refused the user name or the password
+    Unreachable, // the server cannot be reached (address, port, network, not running)
+    Lost,        // the connection to the server broke off
 };
 
 // An engine failure: the message is in the system's words; the engine's own
@@ -49,8 +52,10 @@ private:
 // The kind of an engine error, and its description in the system's words.
 TDbFailure FailureOf(const QSqlError &error);
 QString DescribeFailure(TDbFailure failure, const QString &engineText);
-// A TDbError for `error`.
-TDbError ErrorFrom(const QSqlError &error);
+// The kind of an error the database server reported (its SQLSTATE).
+TDbFailure ServerFailureOf(const QSqlError &error);
+// A TDbError for `error`; `server` for an error of the database server.
+TDbError ErrorFrom(const QSqlError &error, bool server = false);
 
 // Opens the existing SQLite file `file` as connection `connectionName`
 // (replacing a connection of that name) and checks that it is a readable
