@@ -153,6 +153,57 @@ qint64 InsertReturningKey(const QSqlDatabase &db, const QString &sql, const QVar
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
+QStringList TextIndexDefinition(TEngine engine, const QString &fileTable)
+{
+    const QString table = fileTable;
+    if (engine == TEngine::SQLite)
+        return {
+            QStringLiteral("CREATE TABLE IF NOT EXISTS NodeText (NodeID INTEGER PRIMARY KEY, Body TEXT NOT NULL)"),
+            QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS NodeTextTri USING fts5(Body, content='NodeText', "
+                           "content_rowid='NodeID', tokenize='trigram')"),
+            QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS NodeTextGram USING fts5(Grams, content='', "
+                           "tokenize='unicode61', prefix='1')"),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS NodeTextStale (NodeID INTEGER PRIMARY KEY)"),
+            QStringLiteral("CREATE TRIGGER IF NOT EXISTS NodeTextInserted AFTER INSERT ON %1 BEGIN "
+                           "INSERT OR IGNORE INTO NodeTextStale (NodeID) VALUES (new.NodeID); END").arg(table),
+            QStringLiteral("CREATE TRIGGER IF NOT EXISTS NodeTextUpdated AFTER UPDATE OF FileData, NodeID ON %1 BEGIN "
+                           "INSERT OR IGNORE INTO NodeTextStale (NodeID) VALUES (old.NodeID); "
+                           "INSERT OR IGNORE INTO NodeTextStale (NodeID) VALUES (new.NodeID); END").arg(table),
+            QStringLiteral("CREATE TRIGGER IF NOT EXISTS NodeTextDeleted AFTER DELETE ON %1 BEGIN "
+                           "INSERT OR IGNORE INTO NodeTextStale (NodeID) VALUES (old.NodeID); END").arg(table),
+            QStringLiteral("INSERT OR IGNORE INTO NodeTextStale (NodeID) SELECT NodeID FROM %1").arg(table),
+        };
+    return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS NodeText (NodeID BIGINT PRIMARY KEY, Body TEXT NOT NULL)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS NodeTextStale (NodeID BIGINT PRIMARY KEY)"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION %1_text_stale() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                       "IF TG_OP <> 'INSERT' THEN "
+                       "INSERT INTO NodeTextStale (NodeID) VALUES (OLD.NodeID) ON CONFLICT DO NOTHING; END IF; "
+                       "IF TG_OP <> 'DELETE' THEN "
+                       "INSERT INTO NodeTextStale (NodeID) VALUES (NEW.NodeID) ON CONFLICT DO NOTHING; END IF; "
+                       "RETURN NULL; END $$")
+            .arg(table),
+        QStringLiteral("CREATE OR REPLACE TRIGGER NodeTextStaleRows AFTER INSERT OR DELETE OR UPDATE OF FileData, NodeID "
+                       "ON %1 FOR EACH ROW EXECUTE FUNCTION %1_text_stale()")
+            .arg(table),
+        QStringLiteral("INSERT INTO NodeTextStale (NodeID) SELECT NodeID FROM %1 ON CONFLICT DO NOTHING").arg(table),
+    };
+}
+
+QString TextContainsStatement()
+{
+    return QStringLiteral("SELECT NodeID FROM NodeText WHERE lower(Body) LIKE lower(?) ESCAPE '\\' ORDER BY NodeID");
+}
+
+QString ContainsPattern(const QString &word)
+{
+    QString escaped = word;
+    escaped.replace(u'\\', QStringLiteral("\\\\"));
+    escaped.replace(u'%', QStringLiteral("\\%"));
+    escaped.replace(u'_', QStringLiteral("\\_"));
+    return u'%' + escaped + u'%';
+}
+
 void SyncAutoNumbers(const QSqlDatabase &db)
 {
     if (EngineOf(db) != TEngine::PostgreSQL)

@@ -40,6 +40,18 @@ QString TranslateSchemaStatement(const QString &statement, TEngine engine);
 // without a key of its own).
 qint64 InsertReturningKey(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
                           const QString &keyColumn);
+// The statements that make the full-text index of the node files in
+// `fileTable` (see TNodeTextIndex): the tables NodeText and NodeTextStale,
+// triggers that mark every written or deleted file row stale, and every
+// existing row marked stale. SQLite adds its FTS5 tables NodeTextTri and
+// NodeTextGram; the server searches NodeText itself (with a trigram index
+// when the server has pg_trgm).
+QStringList TextIndexDefinition(TEngine engine, const QString &fileTable);
+// The statement that answers the NodeIDs whose text holds ? (bound: the
+// word with LIKE's wildcards escaped by \, between two %) on the server.
+QString TextContainsStatement();
+// `word` as a LIKE pattern for TextContainsStatement.
+QString ContainsPattern(const QString &word);
 // After rows with explicit numbers were written: each identity column of the
 // connection's schema continues after the largest number in its table
 // (SQLite keeps this itself).
