@@ -15,6 +15,7 @@
 #include "library/TUserBidLib.h"
 #include "platform/core/BidError.h"
 #include "platform/core/Prompt.h"
+#include "platform/db/ServerConnection.h"
 #include "users/BidUserManage.h"
 #include "users/UserAccounts.h"
 
@@ -85,7 +86,8 @@ int addTitles(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     const bool sys = o.value(QStringLiteral("lib")) == u"sys";
     const QString root = QDir(rest.takeFirst()).absolutePath();
-    if (!QFileInfo::exists(root + QStringLiteral("/Data/Bid_UserLib.db"))) {
+    if (!QFileInfo::exists(root + QStringLiteral("/Data/Bid_UserLib.db"))
+        && !Db::TServerSettings::FromSettingsFile(root + QStringLiteral("/settings.ini")).isServer()) {
         err << QStringLiteral(u"“%1”不是Tendrix的安装目录（没有用户标书库）。").arg(QDir::toNativeSeparators(root)) << '\n';
         return 1;
     }
