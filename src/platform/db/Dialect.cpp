@@ -113,7 +113,7 @@ QString TranslateSchemaStatement(const QString &statement, TEngine engine)
     if (!create && !alterTable.match(s).hasMatch()) {
         // Binary literals x'..' are bytea literals on the server.
         static const QRegularExpression blob(QStringLiteral("\\b[xX]'([0-9A-Fa-f]*)'"));
-        s.replace(blob, QStringLiteral("'\\\\x\\1'::bytea"));
+        s.replace(blob, QStringLiteral("'\\x\\1'::bytea"));
         return s;
     }
     struct Rule
@@ -132,9 +132,38 @@ QString TranslateSchemaStatement(const QString &statement, TEngine engine)
         {"(^|[\\s,(])xmin\\s", "\\1\"XMIN\" "},
         {"(^|[\\s,(])xmax\\s", "\\1\"XMAX\" "},
     };
-    for (const Rule &rule : rules)
-        s.replace(QRegularExpression(QString::fromLatin1(rule.pattern), QRegularExpression::CaseInsensitiveOption),
-                  QString::fromLatin1(rule.replacement));
+    // The rules change the text outside quotes only: defaults and other
+    // strings keep every character.
+    QStringList parts;
+    {
+        QString current;
+        bool quoted = false;
+        for (const QChar c : std::as_const(s)) {
+            if (c == u'\'') {
+                if (!quoted) {
+                    parts.append(current);
+                    current.clear();
+                }
+                current.append(c);
+                if (quoted) {
+                    parts.append(current);
+                    current.clear();
+                }
+                quoted = !quoted;
+                continue;
+            }
+            current.append(c);
+        }
+        parts.append(current);
+    }
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (parts[i].startsWith(u'\''))
+            continue;
+        for (const Rule &rule : rules)
+            parts[i].replace(QRegularExpression(QString::fromLatin1(rule.pattern), QRegularExpression::CaseInsensitiveOption),
+                             QString::fromLatin1(rule.replacement));
+    }
+    s = parts.join(QString());
     if (create) {
         const qsizetype open = s.indexOf(u'(');
         const qsizetype close = open < 0 ? -1 : closingParen(s, open);
