@@ -5,12 +5,15 @@
 #include "platform/db/Database.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/InstallationRoot.h"
+#include "platform/db/ScopedConnection.h"
 #include "platform/db/ServerConnection.h"
+#include "platform/db/ServerImport.h"
 #include "support/PgTestServer.h"
 #include "support/RunCli.h"
 
 #include <QFile>
 #include <QSettings>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -234,4 +237,100 @@ TEST_F(Server, ADroppedConnectionDuringASaveIsToldAndWritesNothing)
     sys = QSqlDatabase();
     sys = Db::OpenServer(QStringLiteral("srv"), s, QStringLiteral("Bid_SysLib"));
     EXPECT_EQ(Db::Scalar(sys, QStringLiteral("SELECT count(*) FROM Res_BoxLX WHERE SM = 'half'")).toInt(), 0);
+}
+
+namespace {
+
+// The rows of `table` in table order, each value as comparable text (bytes as hex).
+QStringList Rows(const QSqlDatabase &db, const QString &table, const QStringList &columns)
+{
+    QStringList rows;
+    QSqlQuery q = Db::Exec(db, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid").arg(columns.join(u','), table));
+    while (q.next()) {
+        QStringList values;
+        for (int i = 0; i < columns.size() + 1; ++i) {
+            const QVariant v = q.value(i);
+            if (v.isNull())
+                values.append(QStringLiteral("<null>"));
+            else if (v.typeId() == QMetaType::QByteArray)
+                values.append(QString::fromLatin1(v.toByteArray().toHex()));
+            else if (v.typeId() == QMetaType::Double)
+                values.append(QString::number(v.toDouble(), 'g', 15));
+            else
+                values.append(v.toString());
+        }
+        rows.append(values.join(u'|'));
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST_F(Server, ImportCopiesEveryRowOfAnInstallationExactlyAndAgainReplacesRatherThanAdds)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("root"));
+    ASSERT_EQ(RunCli({QStringLiteral("init"), root}).code, 0);
+    const QString data = root + QStringLiteral("/Data");
+    {
+        // Rows of every kind: stored files, a box tree, numbers, a keyless table, gaps in the numbers.
+        Db::TScopedConnection user(Db::DatabaseFile(data, QStringLiteral("Bid_UserLib")), false);
+        QByteArray bytes(200000, '\0');
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 7919) & 0xff);
+        for (int i = 0; i < 30; ++i)
+            Db::Exec(user.db(), QStringLiteral("INSERT INTO Sys_UserBidLib (UserID, NodeKeyWord, FileData) VALUES (1, ?, ?)"),
+                     {QStringLiteral(u"关键字%1").arg(i), bytes.left(1000 * (i + 1))});
+        Db::Exec(user.db(), QStringLiteral("DELETE FROM Sys_UserBidLib WHERE NodeID % 7 = 0"));
+        Db::Exec(user.db(), QStringLiteral("UPDATE Sys_UserBox SET StructData = ? WHERE UserID = 1 AND BoxID = 2"),
+                 {QByteArray("<Tree><Node name=\"x\"></Node></Tree>")});
+        Db::TScopedConnection plan(Db::DatabaseFile(data, QStringLiteral("Bid_CalcBest")), false);
+        Db::Exec(plan.db(), QStringLiteral("INSERT INTO calculate_project (projectName, rule) VALUES ('P', 1)"));
+        Db::Exec(plan.db(), QStringLiteral("INSERT INTO calculate_plan (prjID, PlanOrder, PlanName, b, xmin, xmax) "
+                                           "VALUES (1, 1, 'A', 0.125, -3, 7)"));
+    }
+    const Db::TServerSettings s = PgTest::Settings(database);
+    ASSERT_EQ(RunCli({QStringLiteral("server"), QStringLiteral("init"), Url(s)}).code, 0);
+    for (int run = 0; run < 2; ++run) {
+        const TCliRun import = RunCli({QStringLiteral("server"), QStringLiteral("import"), root, Url(s)});
+        ASSERT_EQ(import.code, 0) << import.err.toStdString();
+        EXPECT_TRUE(import.out.contains(QStringLiteral(u"行数核对无误"))) << import.out.toStdString();
+    }
+    int tables = 0;
+    for (const QString &name : Db::InstallationDatabases()) {
+        Db::TScopedConnection file(Db::DatabaseFile(data, name), false);
+        QSqlDatabase server = Db::OpenServer(QStringLiteral("srv"), s, name);
+        for (const QString &table : Db::TableNames(file.db())) {
+            if (!Db::ImportedTable(table))
+                continue;
+            ++tables;
+            const QSqlRecord record = file.db().record(table);
+            QStringList local, remote;
+            for (int i = 0; i < record.count(); ++i) {
+                local.append(record.fieldName(i));
+                const bool upper = record.fieldName(i) == u"xmin" || record.fieldName(i) == u"xmax";
+                remote.append(upper ? QStringLiteral("\"%1\"").arg(record.fieldName(i).toUpper()) : record.fieldName(i));
+            }
+            EXPECT_EQ(Rows(server, table, remote), Rows(file.db(), table, local)) << name.toStdString() << '.' << table.toStdString();
+        }
+        server = QSqlDatabase();
+        Db::Close(QStringLiteral("srv"));
+    }
+    EXPECT_GT(tables, 30);
+    // New rows on the server continue after the copied numbers.
+    QSqlDatabase user = Db::OpenServer(QStringLiteral("srv"), s, QStringLiteral("Bid_UserLib"));
+    const qint64 max = Db::Scalar(user, QStringLiteral("SELECT max(NodeID) FROM Sys_UserBidLib")).toLongLong();
+    EXPECT_GT(Db::InsertReturningKey(user, QStringLiteral("INSERT INTO Sys_UserBidLib (UserID) VALUES (1)"), {},
+                                     QStringLiteral("NodeID")),
+              max);
+}
+
+TEST_F(Server, ImportIntoAServerWithoutTheSchemaWritesNothing)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("root"));
+    ASSERT_EQ(RunCli({QStringLiteral("init"), root}).code, 0);
+    const TCliRun import = RunCli({QStringLiteral("server"), QStringLiteral("import"), root, Url(PgTest::Settings(database))});
+    EXPECT_NE(import.code, 0);
+    EXPECT_TRUE(import.err.contains(QStringLiteral("server init"))) << import.err.toStdString();
 }
