@@ -227,6 +227,41 @@ void Close(const QString &connectionName)
     QSqlDatabase::removeDatabase(connectionName);
 }
 
+namespace {
+
+thread_local QHash<QString, QString> t_sessionSetup;
+
+// After the server broke the connection off: the statement failed and its
+// transaction is gone, but the connection is made anew at once, so that the
+// user's next try (the same save again) can succeed.
+void reconnect(const QSqlDatabase &handle)
+{
+    QSqlDatabase db = handle;
+    db.close();
+    if (!db.open())
+        return; // the next statement says what is wrong
+    const QString setup = t_sessionSetup.value(db.connectionName());
+    if (!setup.isEmpty()) {
+        QSqlQuery q(db);
+        q.exec(setup);
+    }
+}
+
+[[noreturn]] void raise(const QSqlDatabase &db, const QSqlError &error, bool server)
+{
+    TDbError e = ErrorFrom(error, server);
+    if (server && e.failure() == TDbFailure::Lost)
+        reconnect(db);
+    throw e;
+}
+
+} // namespace
+
+void SetSessionSetup(const QString &connectionName, const QString &statement)
+{
+    t_sessionSetup.insert(connectionName, statement);
+}
+
 QSqlQuery Exec(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
 {
     QSqlQuery query(db);
@@ -236,15 +271,15 @@ QSqlQuery Exec(const QSqlDatabase &db, const QString &sql, const QVariantList &v
     // (table definitions among them) go as they are.
     if (server && values.isEmpty()) {
         if (!query.exec(sql))
-            throw ErrorFrom(query.lastError(), server);
+            raise(db, query.lastError(), server);
         return query;
     }
     if (!query.prepare(sql))
-        throw ErrorFrom(query.lastError(), server);
+        raise(db, query.lastError(), server);
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec())
-        throw ErrorFrom(query.lastError(), server);
+        raise(db, query.lastError(), server);
     return query;
 }
 

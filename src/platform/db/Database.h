@@ -98,6 +98,11 @@ private:
     int m_depth = 0; // 0: the outermost transaction; n: savepoint n
 };
 
+// The statement that prepares a new session of server connection
+// `connectionName` (its search path); run again when the connection is
+// made anew after it broke off.
+void SetSessionSetup(const QString &connectionName, const QString &statement);
+
 // True while a TWriteTransaction is open on `db`'s connection.
 bool InWriteTransaction(const QSqlDatabase &db);
 

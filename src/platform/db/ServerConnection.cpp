@@ -131,8 +131,10 @@ QSqlDatabase OpenServer(const QString &connectionName, const TServerSettings &se
                                 .arg(where, dbName, schema));
         // The schema name is ours (one of the installation's databases), quoted as an identifier.
         // public holds the extension types (citext) and their operators.
-        Exec(db, QStringLiteral("SET search_path TO ") + db.driver()->escapeIdentifier(schema, QSqlDriver::TableName)
-                     + QStringLiteral(", public"));
+        const QString path = QStringLiteral("SET search_path TO ")
+            + db.driver()->escapeIdentifier(schema, QSqlDriver::TableName) + QStringLiteral(", public");
+        Exec(db, path);
+        SetSessionSetup(connectionName, path);
         const QString identity = DatabaseIdentity(db);
         if (identity.compare(dbName, Qt::CaseInsensitive) != 0)
             throw TBidError(QStringLiteral(u"数据库服务器 %1 上的模式 %2 不是本系统的%3，或还没有建好。请先用 tendrix-cli server init 建立。")
@@ -143,6 +145,24 @@ QSqlDatabase OpenServer(const QString &connectionName, const TServerSettings &se
         throw;
     }
     return db;
+}
+
+void MaintainServer(const TServerSettings &settings)
+{
+    static QAtomicInt counter;
+    const QString name = QStringLiteral("tendrix-maintenance-") + QString::number(counter.fetchAndAddRelaxed(1));
+    // Any schema will do: VACUUM without a table covers the whole database.
+    QSqlDatabase db = OpenServer(name, settings, QStringLiteral("Bid_UserLib"));
+    try {
+        Exec(db, QStringLiteral("SET client_min_messages TO error"));
+        Exec(db, QStringLiteral("VACUUM ANALYZE"));
+    } catch (...) {
+        db = QSqlDatabase();
+        Close(name);
+        throw;
+    }
+    db = QSqlDatabase();
+    Close(name);
 }
 
 QStringList InitServer(const TServerSettings &settings, const QString &shareDir, bool withSample,

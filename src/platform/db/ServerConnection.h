@@ -49,4 +49,9 @@ QSqlDatabase OpenServer(const QString &connectionName, const TServerSettings &se
 QStringList InitServer(const TServerSettings &settings, const QString &shareDir, bool withSample,
                        const std::function<void(const QString &dbName, int fromVersion, int toVersion)> &progress = {});
 
+// The server's own maintenance for the installation's database: VACUUM
+// ANALYZE (space of deleted rows reused, statistics brought up to date).
+// Runs beside other users; raises TBidError when the server refuses.
+void MaintainServer(const TServerSettings &settings);
+
 } // namespace Db

@@ -234,9 +234,26 @@ TEST_F(Server, ADroppedConnectionDuringASaveIsToldAndWritesNothing)
             EXPECT_TRUE(e.message().contains(QStringLiteral(u"连接已断开"))) << e.message().toStdString();
         }
     }
-    sys = QSqlDatabase();
-    sys = Db::OpenServer(QStringLiteral("srv"), s, QStringLiteral("Bid_SysLib"));
+    // Nothing of the broken save is there, and the same save tried again
+    // goes through on the connection made anew.
     EXPECT_EQ(Db::Scalar(sys, QStringLiteral("SELECT count(*) FROM Res_BoxLX WHERE SM = 'half'")).toInt(), 0);
+    {
+        Db::TWriteTransaction transaction(sys);
+        Db::Exec(sys, QStringLiteral("UPDATE Res_BoxLX SET SM = ? WHERE BoxID IN (1, 2)"), {QStringLiteral("whole")});
+        transaction.commit();
+    }
+    EXPECT_EQ(Db::Scalar(sys, QStringLiteral("SELECT count(*) FROM Res_BoxLX WHERE SM = 'whole'")).toInt(), 2);
+}
+
+TEST_F(Server, MaintenanceRunsTheServersOwnVacuumAnalyze)
+{
+    const Db::TServerSettings s = PgTest::Settings(database);
+    ASSERT_EQ(RunCli({QStringLiteral("server"), QStringLiteral("init"), Url(s)}).code, 0);
+    Db::MaintainServer(s);
+    QSqlDatabase sys = Db::OpenServer(QStringLiteral("srv"), s, QStringLiteral("Bid_SysLib"));
+    EXPECT_FALSE(Db::Scalar(sys, QStringLiteral("SELECT last_vacuum FROM pg_stat_user_tables WHERE relname = 'res_boxlx' "
+                                                "AND schemaname = 'bid_syslib'"))
+                     .isNull());
 }
 
 namespace {
