@@ -70,42 +70,43 @@ inline void Admin(const QString &sql)
     Db::Close(name);
 }
 
-class TTemplate
+// The template of this process's databases; dropped while Qt is still up
+// (a static object's destructor would run after the application is gone).
+inline QString &TemplateName()
 {
-public:
-    TTemplate() : m_name(QStringLiteral("tendrix_tpl_%1").arg(::getpid())) {}
-    ~TTemplate()
-    {
-        if (m_made) {
-            try {
-                Admin(QStringLiteral("DROP DATABASE IF EXISTS ") + m_name);
-            } catch (...) {
-            }
-        }
-    }
-    const QString &Name()
-    {
-        if (!m_made) {
-            Admin(QStringLiteral("DROP DATABASE IF EXISTS ") + m_name);
-            Admin(QStringLiteral("CREATE DATABASE ") + m_name);
-            m_made = true;
-            Db::InitServer(Settings(m_name), qEnvironmentVariable("TENDRIX_SHARE"), false);
-        }
-        return m_name;
-    }
+    static QString name;
+    return name;
+}
 
-private:
-    QString m_name;
-    bool m_made = false;
-};
+inline void DropTemplate()
+{
+    try {
+        if (!TemplateName().isEmpty())
+            Admin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(TemplateName()));
+    } catch (...) {
+    }
+    TemplateName().clear();
+}
+
+inline QString Template()
+{
+    if (TemplateName().isEmpty()) {
+        const QString name = QStringLiteral("tendrix_tpl_%1").arg(::getpid());
+        Admin(QStringLiteral("DROP DATABASE IF EXISTS ") + name);
+        Admin(QStringLiteral("CREATE DATABASE ") + name);
+        TemplateName() = name;
+        qAddPostRoutine(DropTemplate);
+        Db::InitServer(Settings(name), qEnvironmentVariable("TENDRIX_SHARE"), false);
+    }
+    return TemplateName();
+}
 
 // A new database with a new installation's schemas and rows; its name.
 inline QString NewDatabase()
 {
-    static TTemplate templ;
     static int counter = 0;
     const QString name = QStringLiteral("tendrix_t%1_%2").arg(::getpid()).arg(++counter);
-    const QString from = templ.Name();
+    const QString from = Template();
     Admin(QStringLiteral("DROP DATABASE IF EXISTS ") + name);
     Admin(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, from));
     return name;
