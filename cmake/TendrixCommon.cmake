@@ -90,6 +90,19 @@ function(tendrix_add_test name)
     TIMEOUT 600)
 endfunction()
 
+# tendrix_add_server_variant(name): test `name` once more with the libraries
+# on the PostgreSQL test server that ./test starts (TENDRIX_PG_* in the
+# environment); without one its tests say why they are skipped.
+function(tendrix_add_server_variant name)
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  add_test(NAME ${name}_pg COMMAND ${name})
+  set_tests_properties(${name}_pg PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;TZ=UTC;TENDRIX_SHARE=${TENDRIX_SHARE_DIR};TENDRIX_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;TENDRIX_BIN=${CMAKE_BINARY_DIR}/bin;TENDRIX_TEST_ENGINE=postgresql"
+    TIMEOUT 900)
+endfunction()
+
 # tendrix_add_fuzzer(name SOURCE file CORPUS dir DEPENDS dep...)
 # The fuzz entry point LLVMFuzzerTestOneInput is built twice: as a libFuzzer
 # program when clang builds with -DTENDRIX_FUZZ=ON, and always as a replay

@@ -15,6 +15,9 @@ PACKAGES=(
   # ODBC: Qt's driver over unixODBC; the SQLite driver (test databases of the
   # cost and project-management programs) and mdbtools' driver for Access files
   unixodbc libqt6sql6-odbc libsqliteodbc odbc-mdbtools
+  # the libraries on a database server: Qt's PostgreSQL driver, and the
+  # server itself for the tests' private cluster
+  libqt6sql6-psql postgresql
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # headless display, fonts, outside readers of our documents

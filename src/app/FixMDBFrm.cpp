@@ -2,7 +2,9 @@
 
 #include "base/BidSysInfo.h"
 #include "platform/core/Prompt.h"
+#include "platform/core/BidError.h"
 #include "platform/db/Compaction.h"
+#include "platform/db/ServerConnection.h"
 
 #include <QApplication>
 #include <QDir>
@@ -66,6 +68,22 @@ void FixDatabases(const TBidSysInfo &info, QWidget *owner)
         }
     } restore{window};
 
+    // Libraries on a database server: the server's own maintenance.
+    const Db::TServerSettings server = Db::TServerSettings::FromSettingsFile(info.SettingsFile());
+    if (server.isServer()) {
+        window.Progress()->setRange(0, 1);
+        try {
+            Db::MaintainServer(server);
+        } catch (const TBidError &e) {
+            restore.restoreCursor();
+            ShowMessage(QStringLiteral(u"错误"), QStringLiteral(u"整理数据库失败：") + e.message(), TMsgIcon::Error);
+            return;
+        }
+        window.Progress()->setValue(1);
+        ShowMessage(QStringLiteral(u"提示"), QStringLiteral(u"整理数据库完毕!"), TMsgIcon::Information);
+        restore.restoreCursor();
+        return;
+    }
     QStringList failed;
     for (const QString &file : files) {
         // A failure shows its message; the next file goes on. A missing file

@@ -7,6 +7,7 @@
 #include "platform/db/Compaction.h"
 #include "platform/db/Database.h"
 #include "platform/db/InstallationRoot.h"
+#include "platform/db/ServerConnection.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,6 +36,27 @@ TBidData::~TBidData()
 
 void TBidData::OpenConnections(bool warnOnFallback)
 {
+    // An installation whose settings name a database server keeps both
+    // libraries there; the files of Data/ are not used.
+    const Db::TServerSettings server = Db::TServerSettings::FromSettingsFile(m_info.SettingsFile());
+    m_onServer = server.isServer();
+    if (m_onServer) {
+        m_folderLocks.clear();
+        m_sysLibFile.clear();
+        m_userLibFile.clear();
+        try {
+            Db::OpenServer(SysConnectionName, server, SysLibName);
+        } catch (const TBidError &e) {
+            throw TBidError(QStringLiteral(u"系统标书库打不开，系统无法启动。\n") + e.message());
+        }
+        try {
+            Db::OpenServer(UserConnectionName, server, UserLibName);
+        } catch (const TBidError &e) {
+            Db::Close(SysConnectionName);
+            throw TBidError(QStringLiteral(u"用户标书库打不开，系统无法启动。\n") + e.message());
+        }
+        return;
+    }
     m_userLibFile = m_info.UserLibFile();
     m_folderLocks.clear();
     const QString configured = m_info.ResLibFileName.isEmpty() ? m_info.DefaultSysLibFile()

@@ -50,6 +50,8 @@ public:
     QSqlDatabase Connection(int libKind) const;
     QString SysLibFile() const { return m_sysLibFile; }
     QString UserLibFile() const { return m_userLibFile; }
+    // The libraries are on a database server (settings.ini [Server]), not in files.
+    bool OnServer() const { return m_onServer; }
 
     // Rows of the current user's boxes ordered by InOrder (the user's box list).
     void SelectUserBoxes(int userId);
@@ -79,5 +81,6 @@ private:
     const TBidSysInfo &m_info;
     QString m_sysLibFile;
     QString m_userLibFile;
+    bool m_onServer = false;
     int m_userId = -1;
 };

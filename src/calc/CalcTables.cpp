@@ -3,6 +3,7 @@
 #include "platform/core/BidError.h"
 #include "platform/core/Prompt.h"
 #include "platform/db/Database.h"
+#include "platform/db/Dialect.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -244,7 +245,7 @@ QVariant StoredValue(const TCalcColumn &c, QVariant v)
 } // namespace
 
 void Insert(const QSqlDatabase &db, const QString &table, const QList<TCalcColumn> &columns, const QList<TCalcRow> &rows,
-            const QVariant &faid)
+            const QVariant &faid, qint64 *newKey)
 {
     QList<TCalcColumn> stored;
     for (const TCalcColumn &c : columns)
@@ -264,7 +265,10 @@ void Insert(const QSqlDatabase &db, const QString &table, const QList<TCalcColum
             values.append(faid);
         for (const TCalcColumn &c : stored)
             values.append(StoredValue(c, row.value(c.Field)));
-        Db::Exec(db, sql, values);
+        if (newKey)
+            *newKey = Db::InsertReturningKey(db, sql, values, QStringLiteral("FAID"));
+        else
+            Db::Exec(db, sql, values);
     }
 }
 
@@ -276,8 +280,9 @@ int SaveHead(const QSqlDatabase &db, const QString &table, const QList<TCalcColu
                                    .toInt()
                                > 0;
     if (!exists) {
-        Insert(db, table, columns, {head});
-        return Db::Scalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
+        qint64 key = 0;
+        Insert(db, table, columns, {head}, QVariant(), &key);
+        return int(key);
     }
     QStringList sets;
     QVariantList values;

@@ -66,9 +66,10 @@ TCalcRow Blank(const QList<TCalcColumn> &columns, const TCalcRow &defaults = {})
 // naming `what`, the table's row and the column.
 QList<TCalcRow> Select(const QSqlDatabase &db, const QString &table, const QList<TCalcColumn> &columns,
                        const QString &what, const QVariant &faid = QVariant());
-// Appends `rows` to `table`, with FAID = faid when faid is valid.
+// Appends `rows` to `table`, with FAID = faid when faid is valid; `newKey`,
+// when given, gets the FAID the (last) new row was given.
 void Insert(const QSqlDatabase &db, const QString &table, const QList<TCalcColumn> &columns,
-            const QList<TCalcRow> &rows, const QVariant &faid = QVariant());
+            const QList<TCalcRow> &rows, const QVariant &faid = QVariant(), qint64 *newKey = nullptr);
 // Writes a scheme's head row: over the row with its FAID when that row
 // exists, else as a new row. Returns the row's FAID.
 int SaveHead(const QSqlDatabase &db, const QString &table, const QList<TCalcColumn> &columns, const TCalcRow &head);

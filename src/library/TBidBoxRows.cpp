@@ -5,6 +5,7 @@
 #include "base/BidGlobals.h"
 #include "platform/core/BidError.h"
 #include "platform/db/Database.h"
+#include "platform/db/Dialect.h"
 
 TBidBoxRows::TBidBoxRows(int libKind) : m_libKind(libKind)
 {
@@ -84,11 +85,10 @@ TBoxRow TBidBoxRows::Append(const QString &name, const QString &description)
                                     "VALUES (?, ?, ?, ?, 1, ?, 0)"),
                      {row.UserID, row.BoxID, row.Name, row.SM, row.InOrder});
         } else {
-            QSqlQuery q = Db::Exec(db,
-                                   QStringLiteral("INSERT INTO Res_BoxLX (Name, SM, Show, InOrder, IsSys) "
-                                                  "VALUES (?, ?, 1, ?, 0)"),
-                                   {row.Name, row.SM, row.InOrder});
-            row.BoxID = q.lastInsertId().toInt();
+            row.BoxID = int(Db::InsertReturningKey(db,
+                                                   QStringLiteral("INSERT INTO Res_BoxLX (Name, SM, Show, InOrder, IsSys) "
+                                                                  "VALUES (?, ?, 1, ?, 0)"),
+                                                   {row.Name, row.SM, row.InOrder}, QStringLiteral("BoxID")));
         }
         transaction.commit();
     } catch (const Db::TDbError &e) {

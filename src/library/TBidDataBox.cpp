@@ -1,8 +1,11 @@
 #include "TBidDataBox.h"
 
 #include "BidLibGlobals.h"
+#include "BidNodeKinds.h"
+#include "TBidBoxRows.h"
 #include "TBidCommands.h"
 #include "TBidLib.h"
+#include "TBidNode.h"
 #include "TBidRecycleBox.h"
 #include "TBidTree.h"
 #include "TBidTreeModel.h"
@@ -16,6 +19,10 @@
 #include "users/BidUserManage.h"
 
 #include <QBuffer>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
 
 namespace {
 
@@ -97,13 +104,16 @@ bool TBidDataBox::LoadTree()
 {
     TBidLockGuard unlocked(Tree(), false);
     QSqlQuery row = Db::Exec(Database(),
-                             QStringLiteral("SELECT Name, Show, StructData FROM ") + RowTable()
+                             QStringLiteral("SELECT Name, Show, StructData, RowVer FROM ") + RowTable()
                                  + QStringLiteral(" WHERE ") + RowCondition(),
                              RowKey());
     if (!row.next())
         return false;
     SetCaption(row.value(0).toString());
     SetTabVisible(row.value(1).toBool());
+    m_rowVersion = row.value(3).toLongLong();
+    m_storedMarkup = row.value(2).isNull() ? QByteArray() : row.value(2).toByteArray();
+    m_storedKnown = true;
     if (!row.value(2).isNull()) {
         QByteArray markup = row.value(2).toByteArray();
         QBuffer buffer(&markup);
@@ -165,21 +175,126 @@ bool TBidDataBox::WriteStructData(const QByteArray *data)
 {
     if (!MayChange())
         throw TBidError(QStringLiteral(u"只有系统管理员才能修改系统标书库。"));
-    QVariantList values{data ? QVariant(*data) : QVariant(QMetaType(QMetaType::QByteArray))};
+    const QString savedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    QVariantList values{data ? QVariant(*data) : QVariant(QMetaType(QMetaType::QByteArray)),
+                        BidUserManage().UserName, savedAt};
     values += RowKey();
-    QSqlQuery q = Db::Exec(Database(),
-                           QStringLiteral("UPDATE ") + RowTable() + QStringLiteral(" SET StructData = ? WHERE ")
-                               + RowCondition(),
+    values += m_rowVersion;
+    const QSqlDatabase db = Database();
+    QSqlQuery q = Db::Exec(db,
+                           QStringLiteral("UPDATE ") + RowTable()
+                               + QStringLiteral(" SET StructData = ?, RowVer = RowVer + 1, SavedBy = ?, SavedAt = ? WHERE ")
+                               + RowCondition() + QStringLiteral(" AND RowVer = ?"),
                            values);
-    return q.numRowsAffected() > 0;
+    if (q.numRowsAffected() > 0) {
+        ++m_rowVersion;
+        m_storedMarkup = data ? *data : QByteArray();
+        m_storedKnown = true;
+        return true;
+    }
+    QSqlQuery row = Db::Exec(db,
+                             QStringLiteral("SELECT SavedBy, SavedAt FROM ") + RowTable() + QStringLiteral(" WHERE ")
+                                 + RowCondition(),
+                             RowKey());
+    if (!row.next())
+        return false;
+    const QString by = row.value(0).toString();
+    const QString at = row.value(1).toString();
+    const QString when = QDateTime::fromString(at, Qt::ISODate).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString news = QStringLiteral(u"标书箱“%1”已由用户“%2”于 %3 保存过，您的修改没有写入，以免覆盖对方保存的内容。")
+                             .arg(Caption(), by.isEmpty() ? QStringLiteral(u"（未知）") : by, when);
+    throw TSaveConflict(news + QStringLiteral(u"\n您的修改仍在，保存标书箱时将另存为新的标书箱。"), news, by, at);
+}
+
+bool TBidDataBox::StoredTreeIsCurrent(const QByteArray &markup) const
+{
+    return m_storedKnown && markup == m_storedMarkup;
 }
 
 bool TBidDataBox::SaveTree()
 {
+    // A conflict found here reaches the caller; the changes stay in memory
+    // and SaveBox keeps them as a copy.
     if (Tree()->Model()->IsEmpty())
         return WriteStructData(nullptr);
     const QByteArray markup = TreeMarkup();
     return WriteStructData(&markup);
+}
+
+void TBidDataBox::KeepWorkAfterConflict(const TSaveConflict &conflict)
+{
+    const QSqlDatabase db = Database();
+    // The stored tree's file nodes: rows the copy must not share with it.
+    QSet<int> storedIds;
+    {
+        QSqlQuery row = Db::Exec(db,
+                                 QStringLiteral("SELECT StructData FROM ") + RowTable() + QStringLiteral(" WHERE ")
+                                     + RowCondition(),
+                                 RowKey());
+        if (row.next()) {
+            static const QRegularExpression nodeId(QStringLiteral("NodeID=\"(\\d+)\""));
+            const QString text = QString::fromLatin1(row.value(0).toByteArray());
+            for (auto it = nodeId.globalMatch(text); it.hasNext();)
+                storedIds.insert(it.next().captured(1).toInt());
+        }
+    }
+
+    const QString user = BidUserManage().UserName;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("MM-dd HH:mm"));
+    TBidBoxRows rows(LibKind());
+    QString name = QStringLiteral(u"%1（%2的修改 %3）").arg(Caption(), user, stamp);
+    for (int n = 2; rows.NameTaken(name); ++n)
+        name = QStringLiteral(u"%1（%2的修改 %3 之%4）").arg(Caption(), user, stamp).arg(n);
+
+    TBoxRow added;
+    {
+        Db::TWriteTransaction transaction(db);
+        QList<std::pair<TBidNode *, int>> swapped;
+        const auto restore = qScopeGuard([&swapped] {
+            for (auto &[node, id] : swapped)
+                node->SetNodeID(id);
+        });
+        for (TBidNode *node = Tree()->Model()->First(); node; node = node->NextInTreeOrder()) {
+            if (node->NodeType() != ntFile || !storedIds.contains(node->NodeID()))
+                continue;
+            const int copy = DuplicateNodeFile(LibKind(), LibKind(), node->NodeID(), FileOwnerOf(node));
+            swapped.append({node, node->NodeID()});
+            node->SetNodeID(copy > 0 ? copy : 0);
+        }
+        added = rows.Append(name, QStringLiteral(u"保存时与用户“%1”的修改冲突，另存的内容").arg(conflict.SavedBy));
+        Db::Exec(db,
+                 QStringLiteral("UPDATE ") + RowTable()
+                     + QStringLiteral(" SET StructData = ?, RowVer = RowVer + 1, SavedBy = ?, SavedAt = ? WHERE ")
+                     + RowCondition(),
+                 LibKind() == 1 ? QVariantList{TreeMarkup(), user, QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
+                                               added.BoxID, added.UserID}
+                                : QVariantList{TreeMarkup(), user, QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
+                                               added.BoxID});
+        transaction.commit();
+    }
+    m_conflictCopy = name;
+
+    // This box shows what is stored now; the copy joins the library.
+    {
+        TBidLockGuard unlocked(Tree(), false);
+        Tree()->ClearNodes();
+    }
+    LoadTree();
+    if (TBidLib *library = Library()) {
+        std::unique_ptr<TBidDataBox> created = library->CreateBox(added);
+        TBidDataBox *box = created.get();
+        TBidBox *active = library->ActiveBox();
+        library->AddBox(std::move(created));
+        box->SetCaption(added.Name);
+        box->LoadTree();
+        box->SetTabVisible(true);
+        if (active)
+            library->SetActiveBox(active);
+    }
+    ShowMessage(QStringLiteral(u"提示"),
+                conflict.News + QStringLiteral(u"\n您的修改已另存为标书箱“%1”；标书箱“%2”现在显示的是最新保存的内容。")
+                                         .arg(name, Caption()),
+                TMsgIcon::Warning);
 }
 
 bool TBidDataBox::SaveBox()
@@ -190,19 +305,39 @@ bool TBidDataBox::SaveBox()
     // anyone but an administrator (whose changes alone are kept).
     if (Tree()->LastChange() == bcNoChange || !MayChange())
         return false;
-    Db::TWriteTransaction transaction(Database());
-    m_inSave = true;
+    const qint64 version = m_rowVersion;
+    const QByteArray stored = m_storedMarkup;
     try {
-        // Without its row the tree was written nowhere: say so, and keep it.
-        if (!SaveTree())
+        Db::TWriteTransaction transaction(Database());
+        m_inSave = true;
+        const QByteArray markup = Tree()->Model()->IsEmpty() ? QByteArray() : TreeMarkup();
+        // A tree already stored as it is needs no write (and cannot conflict
+        // with a later save of someone else); its row must still be there.
+        if (StoredTreeIsCurrent(markup)) {
+            if (!Db::Scalar(Database(),
+                            QStringLiteral("SELECT count(*) FROM ") + RowTable() + QStringLiteral(" WHERE ") + RowCondition(),
+                            RowKey())
+                     .toInt())
+                throw TBidError(QStringLiteral(u"标书箱“%1”在数据库中的记录已不存在，其中的内容没有保存。").arg(Caption()));
+        } else if (!SaveTree()) {
+            // Without its row the tree was written nowhere: say so, and keep it.
             throw TBidError(QStringLiteral(u"标书箱“%1”在数据库中的记录已不存在，其中的内容没有保存。").arg(Caption()));
+        }
         SaveSharedNodes();
-    } catch (...) {
         m_inSave = false;
+        transaction.commit();
+    } catch (const TSaveConflict &conflict) {
+        m_inSave = false;
+        m_rowVersion = version;
+        m_storedMarkup = stored;
+        KeepWorkAfterConflict(conflict);
+    } catch (...) {
+        // Nothing of this save was written: what the box knows of its row stays.
+        m_inSave = false;
+        m_rowVersion = version;
+        m_storedMarkup = stored;
         throw;
     }
-    m_inSave = false;
-    transaction.commit();
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include "TBidBox.h"
 
+#include "platform/core/BidError.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QSqlDatabase>
@@ -10,6 +12,20 @@
 class QIODevice;
 class TBidNode;
 class TBidRecycleBox;
+
+// A save that found the box's row saved by someone else since it was read:
+// writing would throw their work away. Carries who saved and when.
+class TSaveConflict : public TBidError
+{
+public:
+    TSaveConflict(const QString &message, QString news, QString savedBy, QString savedAt)
+        : TBidError(message), News(std::move(news)), SavedBy(std::move(savedBy)), SavedAt(std::move(savedAt))
+    {
+    }
+    QString News; // who saved the box when, in one sentence
+    QString SavedBy;
+    QString SavedAt; // ISO 8601, UTC
+};
 
 // A box whose tree is stored in the library database: the box's row in
 // Res_BoxLX (system library) or Sys_UserBox (user library) holds the tree as
@@ -39,8 +55,14 @@ public:
     // Rewrites this box's rows in Sys_UserRight from the nodes marked shared
     // (user-library boxes whose tree was changed; others do nothing).
     virtual bool SaveSharedNodes();
-    // Stores `data` as the row's StructData; null stores null. False without a row.
+    // Stores `data` as the row's StructData; null stores null. False without a
+    // row. The row must still have the version this box read or last wrote;
+    // when someone else saved it in between, raises TSaveConflict and writes nothing.
     bool WriteStructData(const QByteArray *data);
+    // The version of the box's row as this box last read or wrote it.
+    qint64 RowVersion() const { return m_rowVersion; }
+    // The name of the box that KeepWorkAfterConflict made last (empty: none).
+    const QString &ConflictCopyName() const { return m_conflictCopy; }
 
     // Adds the nodes of `stream` below `parentNode` (or at the top level).
     void LoadNodes(QIODevice *stream, TBidNode *parentNode);
@@ -212,10 +234,23 @@ protected:
 
     bool m_inSave = false; // SaveBox holds a write transaction
 
+    // After a save conflict: the tree as it is in memory becomes a new box of
+    // this library (its file rows that the stored tree also refers to copied),
+    // this box shows the stored tree again, and the user is told who saved
+    // when and where the work went.
+    void KeepWorkAfterConflict(const TSaveConflict &conflict);
+
 private:
     // After a cut was pasted: the cut nodes and their file rows go, and the tree is stored.
     void RemoveCutNodes(const QList<TBidNode *> &entries);
 
+    // The stored tree matches memory: nothing to write.
+    bool StoredTreeIsCurrent(const QByteArray &markup) const;
+
+    qint64 m_rowVersion = 0;
+    QByteArray m_storedMarkup; // the markup last read from or written to the row
+    bool m_storedKnown = false;
+    QString m_conflictCopy;
     bool m_inPaste = false;  // PasteNodes holds a write transaction
     QStringList m_lostFiles; // captions of pasted nodes whose file row was missing
 };

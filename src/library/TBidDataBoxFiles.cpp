@@ -15,6 +15,7 @@
 #include "platform/core/PrivateTemp.h"
 #include "platform/core/Prompt.h"
 #include "platform/db/Database.h"
+#include "platform/db/Dialect.h"
 #include "platform/sheet/SheetError.h"
 #include "platform/sheet/SheetTemplate.h"
 #include "platform/word/WordJobs.h"
@@ -48,17 +49,16 @@ int TBidDataBox::InsertFileRecord(int libKind, const QByteArray &stream, const Q
     if (libKind == 0) {
         if (!CurrentUserIsAdmin())
             throw TBidError(QStringLiteral(u"只有系统管理员才能修改系统标书库。"));
-        QSqlQuery q = Db::Exec(DatabaseOf(0), QStringLiteral("INSERT INTO Res_ResNode (NodeKeyWord, FileData) VALUES (?, ?)"),
-                               {keywords, stream});
-        const int nodeId = q.lastInsertId().toInt();
+        const int nodeId = int(Db::InsertReturningKey(DatabaseOf(0),
+                                                      QStringLiteral("INSERT INTO Res_ResNode (NodeKeyWord, FileData) VALUES (?, ?)"),
+                                                      {keywords, stream}, QStringLiteral("NodeID")));
         TNodeTextIndex(DatabaseOf(0), 0).IndexStored(nodeId, stream);
         return nodeId;
     }
     if (libKind == 1) {
-        QSqlQuery q = Db::Exec(DatabaseOf(1),
-                               QStringLiteral("INSERT INTO Sys_UserBidLib (NodeKeyWord, UserID, FileData) VALUES (?, ?, ?)"),
-                               {keywords, CurrentUserID(), stream});
-        const int nodeId = q.lastInsertId().toInt();
+        const int nodeId = int(Db::InsertReturningKey(
+            DatabaseOf(1), QStringLiteral("INSERT INTO Sys_UserBidLib (NodeKeyWord, UserID, FileData) VALUES (?, ?, ?)"),
+            {keywords, CurrentUserID(), stream}, QStringLiteral("NodeID")));
         TNodeTextIndex(DatabaseOf(1), 1).IndexStored(nodeId, stream);
         return nodeId;
     }

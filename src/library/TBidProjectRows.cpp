@@ -3,6 +3,7 @@
 #include "TBidDataBox.h"
 
 #include "platform/db/Database.h"
+#include "platform/db/Dialect.h"
 
 namespace {
 
@@ -133,7 +134,8 @@ bool TypeInUse(int id)
 
 int AddType(const QString &name)
 {
-    return Db::Exec(UserDb(), QStringLiteral("INSERT INTO SYS_ProjectLX (PrjLXName) VALUES (?)"), {name}).lastInsertId().toInt();
+    return int(Db::InsertReturningKey(UserDb(), QStringLiteral("INSERT INTO SYS_ProjectLX (PrjLXName) VALUES (?)"), {name},
+                                      QStringLiteral("PrjLXID")));
 }
 
 void RenameType(int id, const QString &name)

@@ -11,6 +11,7 @@
 #include "platform/core/CommonProc.h"
 #include "platform/core/Prompt.h"
 #include "platform/db/Database.h"
+#include "platform/db/Dialect.h"
 
 #include <QBuffer>
 #include <QScopeGuard>
@@ -90,11 +91,11 @@ bool TBidRecycleBox::StoreDeleted(const QList<QByteArray> &streams, TBidDataBox 
         Db::TWriteTransaction transaction(db);
         QList<int> ids;
         for (int i = 0; i < entries.size(); ++i) {
-            QSqlQuery q = Db::Exec(db,
-                                   QStringLiteral("INSERT INTO ") + RecycleTable()
-                                       + QStringLiteral(" (NodeID, UserID, NodeStream) VALUES (?, ?, ?)"),
-                                   {entries[i]->NodeID(), CurrentUserID(), stored[i]});
-            ids.append(q.lastInsertId().toInt());
+            ids.append(int(Db::InsertReturningKey(db,
+                                                  QStringLiteral("INSERT INTO ") + RecycleTable()
+                                                      + QStringLiteral(" (NodeID, UserID, NodeStream) VALUES (?, ?, ?)"),
+                                                  {entries[i]->NodeID(), CurrentUserID(), stored[i]},
+                                                  QStringLiteral("StreamID"))));
         }
         transaction.commit();
         for (int i = 0; i < entries.size(); ++i)

@@ -4,6 +4,7 @@
 #include "platform/core/CommonProc.h"
 #include "platform/core/ZipEntries.h"
 #include "platform/db/Database.h"
+#include "platform/db/Dialect.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -192,33 +193,28 @@ QStringList TNodeTextIndex::Words(const QString &words)
 
 bool TNodeTextIndex::Exists() const
 {
-    return Db::Scalar(m_db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'NodeTextStale'")).toInt() > 0;
+    return Db::TableExists(m_db, QStringLiteral("NodeTextStale"));
 }
 
 void TNodeTextIndex::Create()
 {
-    const QString table = FileTable();
+    const Db::TEngine engine = Db::EngineOf(m_db);
     Db::TWriteTransaction transaction(m_db);
-    if (Db::Scalar(m_db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'NodeTextStale'")).toInt() > 0)
+    if (Exists())
         return; // made meanwhile by another program
-    const QStringList statements = {
-        QStringLiteral("CREATE TABLE IF NOT EXISTS NodeText (NodeID INTEGER PRIMARY KEY, Body TEXT NOT NULL)"),
-        QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS NodeTextTri USING fts5(Body, content='NodeText', "
-                       "content_rowid='NodeID', tokenize='trigram')"),
-        QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS NodeTextGram USING fts5(Grams, content='', "
-                       "tokenize='unicode61', prefix='1')"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS NodeTextStale (NodeID INTEGER PRIMARY KEY)"),
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS NodeTextInserted AFTER INSERT ON %1 BEGIN "
-                       "INSERT OR IGNORE INTO NodeTextStale (NodeID) VALUES (new.NodeID); END").arg(table),
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS NodeTextUpdated AFTER UPDATE OF FileData, NodeID ON %1 BEGIN "
-                       "INSERT OR IGNORE INTO NodeTextStale (NodeID) VALUES (old.NodeID); "
-                       "INSERT OR IGNORE INTO NodeTextStale (NodeID) VALUES (new.NodeID); END").arg(table),
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS NodeTextDeleted AFTER DELETE ON %1 BEGIN "
-                       "INSERT OR IGNORE INTO NodeTextStale (NodeID) VALUES (old.NodeID); END").arg(table),
-        QStringLiteral("INSERT OR IGNORE INTO NodeTextStale (NodeID) SELECT NodeID FROM %1").arg(table),
-    };
-    for (const QString &sql : statements)
+    for (const QString &sql : Db::TextIndexDefinition(engine, FileTable()))
         Db::Exec(m_db, sql);
+    if (engine == Db::TEngine::PostgreSQL) {
+        // A trigram index makes the server's substring search fast; without
+        // the extension the search still works, only slower.
+        Db::TWriteTransaction trigrams(m_db);
+        try {
+            Db::Exec(m_db, QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
+            Db::Exec(m_db, QStringLiteral("CREATE INDEX IF NOT EXISTS NodeTextBody ON NodeText USING gin (lower(Body) gin_trgm_ops)"));
+            trigrams.commit();
+        } catch (const TBidError &) {
+        }
+    }
     transaction.commit();
 }
 
@@ -229,20 +225,26 @@ int TNodeTextIndex::StaleCount() const
 
 void TNodeTextIndex::Reindex(int nodeId, const QString &text, bool rowExists)
 {
+    // The server searches NodeText itself; SQLite keeps FTS5 tables beside it.
+    const bool fts = Db::EngineOf(m_db) == Db::TEngine::SQLite;
     QSqlQuery old = Db::Exec(m_db, QStringLiteral("SELECT Body FROM NodeText WHERE NodeID = ?"), {nodeId});
     if (old.next()) {
         const QString body = old.value(0).toString();
         old.finish();
+        if (fts) {
         Db::Exec(m_db, QStringLiteral("INSERT INTO NodeTextTri (NodeTextTri, rowid, Body) VALUES ('delete', ?, ?)"),
                  {nodeId, body});
         Db::Exec(m_db, QStringLiteral("INSERT INTO NodeTextGram (NodeTextGram, rowid, Grams) VALUES ('delete', ?, ?)"),
                  {nodeId, GramsOf(body)});
+        }
         Db::Exec(m_db, QStringLiteral("DELETE FROM NodeText WHERE NodeID = ?"), {nodeId});
     }
     if (rowExists && !text.isEmpty()) {
         Db::Exec(m_db, QStringLiteral("INSERT INTO NodeText (NodeID, Body) VALUES (?, ?)"), {nodeId, text});
-        Db::Exec(m_db, QStringLiteral("INSERT INTO NodeTextTri (rowid, Body) VALUES (?, ?)"), {nodeId, text});
-        Db::Exec(m_db, QStringLiteral("INSERT INTO NodeTextGram (rowid, Grams) VALUES (?, ?)"), {nodeId, GramsOf(text)});
+        if (fts) {
+            Db::Exec(m_db, QStringLiteral("INSERT INTO NodeTextTri (rowid, Body) VALUES (?, ?)"), {nodeId, text});
+            Db::Exec(m_db, QStringLiteral("INSERT INTO NodeTextGram (rowid, Grams) VALUES (?, ?)"), {nodeId, GramsOf(text)});
+        }
     }
     Db::Exec(m_db, QStringLiteral("DELETE FROM NodeTextStale WHERE NodeID = ?"), {nodeId});
 }
@@ -306,10 +308,14 @@ QList<int> TNodeTextIndex::Find(const QString &words) const
 {
     QList<int> result;
     bool first = true;
+    const bool server = Db::EngineOf(m_db) == Db::TEngine::PostgreSQL;
     for (const QString &word : Words(words)) {
         QSqlQuery q;
         const qsizetype length = word.toUcs4().size();
-        if (AllWordChars(word)) {
+        if (server) {
+            // The text holds the word, letter case aside.
+            q = Db::Exec(m_db, Db::TextContainsStatement(), {Db::ContainsPattern(word)});
+        } else if (AllWordChars(word)) {
             QString match;
             if (length == 1) {
                 match = Quoted(word) + u'*';

@@ -3,6 +3,7 @@
 #include "platform/core/BidError.h"
 #include "platform/core/Prompt.h"
 #include "platform/db/Database.h"
+#include "platform/db/Dialect.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -113,9 +114,8 @@ int TMachDataModule::AddMachine(const QString &shownCategory)
 {
     const QVariant category = Db::Scalar(Db(), QStringLiteral("SELECT JXLBID FROM tab_JXLB WHERE JXLBName = ? ORDER BY JXLBID"),
                                          {shownCategory});
-    QSqlQuery q = Db::Exec(Db(), QStringLiteral("INSERT INTO tab_JXSB (JXLBID) VALUES (?)"),
-                           {category.isValid() ? category.toInt() : 0});
-    return q.lastInsertId().toInt();
+    return int(Db::InsertReturningKey(Db(), QStringLiteral("INSERT INTO tab_JXSB (JXLBID) VALUES (?)"),
+                                      {category.isValid() ? category.toInt() : 0}, QStringLiteral("JXID")));
 }
 
 void TMachDataModule::SetMachineText(int jxid, const QString &column, const QString &text)

@@ -2,6 +2,7 @@
 
 #include "platform/core/BidError.h"
 #include "platform/db/Database.h"
+#include "platform/db/Dialect.h"
 
 const TNameTableKind &TNameTableKind::PositionCategories()
 {
@@ -73,9 +74,9 @@ int TNameTable::Post(int id, const QString &name)
     int result = id;
     try {
         if (id == 0) {
-            QSqlQuery q = Db::Exec(m_db, QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(m_kind.Table, m_kind.NameColumn),
-                                   {name});
-            result = q.lastInsertId().toInt();
+            result = int(Db::InsertReturningKey(
+                m_db, QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(m_kind.Table, m_kind.NameColumn), {name},
+                m_kind.IdColumn));
         } else {
             Db::Exec(m_db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(m_kind.Table, m_kind.NameColumn, m_kind.IdColumn),
                      {name, id});

@@ -2,6 +2,7 @@
 
 #include "platform/core/BidError.h"
 #include "platform/db/Database.h"
+#include "platform/db/Dialect.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -104,9 +105,9 @@ std::optional<TRYDataModule::TPerson> TRYDataModule::Person(int pid) const
 
 int TRYDataModule::AddPerson(std::optional<int> department)
 {
-    QSqlQuery q = Db::Exec(Db(), QStringLiteral("INSERT INTO tab_Personnel (Name, BMID) VALUES (?, ?)"),
-                           {QStringLiteral(u"输入名称"), department ? QVariant(*department) : QVariant()});
-    return q.lastInsertId().toInt();
+    return int(Db::InsertReturningKey(Db(), QStringLiteral("INSERT INTO tab_Personnel (Name, BMID) VALUES (?, ?)"),
+                                      {QStringLiteral(u"输入名称"), department ? QVariant(*department) : QVariant()},
+                                      QStringLiteral("PID")));
 }
 
 void TRYDataModule::UpdatePerson(const TPerson &p)
@@ -156,8 +157,8 @@ QList<TRYDataModule::THistoryLine> TRYDataModule::History(std::optional<int> pid
 
 qint64 TRYDataModule::AddHistory(int pid)
 {
-    QSqlQuery q = Db::Exec(Db(), QStringLiteral("INSERT INTO tab_PrjJL (PID) VALUES (?)"), {pid});
-    return q.lastInsertId().toLongLong();
+    return Db::InsertReturningKey(Db(), QStringLiteral("INSERT INTO tab_PrjJL (PID) VALUES (?)"), {pid},
+                                  QStringLiteral("rowid"));
 }
 
 void TRYDataModule::UpdateHistory(const THistoryLine &l)

@@ -2,6 +2,7 @@
 
 #include "platform/core/BidError.h"
 #include "platform/db/Database.h"
+#include "platform/db/Dialect.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -73,9 +74,8 @@ QList<TPlanDataModule::TProject> TPlanDataModule::Projects() const
 int TPlanDataModule::AddProject(const QString &name, const QString &rule)
 {
     Db::TWriteTransaction tx(Db());
-    QSqlQuery q = Db::Exec(Db(), QStringLiteral("INSERT INTO calculate_project (projectName, rule) VALUES (?, ?)"),
-                           {name, rule});
-    const int id = q.lastInsertId().toInt();
+    const int id = int(Db::InsertReturningKey(Db(), QStringLiteral("INSERT INTO calculate_project (projectName, rule) VALUES (?, ?)"),
+                                              {name, rule}, QStringLiteral("projectID")));
     tx.commit();
     return id;
 }
@@ -112,7 +112,10 @@ void TPlanDataModule::DeleteProject(int projectId)
 
 namespace {
 
-const QString PlanColumns = QStringLiteral("planID, prjID, PlanOrder, PlanName, bestValue, b, xmin, xmax, ymin, ymax, zmin, zmax");
+// xmin and xmax are written quoted in upper case: unquoted they name a
+// system column on the database server.
+const QString PlanColumns =
+    QStringLiteral("planID, prjID, PlanOrder, PlanName, bestValue, b, \"XMIN\", \"XMAX\", ymin, ymax, zmin, zmax");
 
 TPlanDataModule::TPlan PlanFrom(const QSqlQuery &q)
 {
@@ -157,9 +160,9 @@ TPlanDataModule::TPlan TPlanDataModule::AddPlan(int projectId)
         {projectId});
     const int order = last.isValid() ? last.toInt() + 1 : 1;
     const QString name = QStringLiteral(u"第 ") + QString::number(order) + QStringLiteral(u" 次测算");
-    QSqlQuery q = Db::Exec(Db(), QStringLiteral("INSERT INTO calculate_plan (prjID, PlanOrder, PlanName) VALUES (?, ?, ?)"),
-                           {projectId, order, name});
-    const int id = q.lastInsertId().toInt();
+    const int id = int(Db::InsertReturningKey(
+        Db(), QStringLiteral("INSERT INTO calculate_plan (prjID, PlanOrder, PlanName) VALUES (?, ?, ?)"),
+        {projectId, order, name}, QStringLiteral("planID")));
     tx.commit();
     TPlan plan;
     plan.id = id;
@@ -179,7 +182,7 @@ void TPlanDataModule::DeletePlan(int planId)
 void TPlanDataModule::WriteParams(int planId, const Pricing::TPlanParams &p)
 {
     Db::Exec(Db(),
-             QStringLiteral("UPDATE calculate_plan SET b = ?, xmin = ?, xmax = ?, ymin = ?, ymax = ?, zmin = ?, zmax = ? "
+             QStringLiteral("UPDATE calculate_plan SET b = ?, \"XMIN\" = ?, \"XMAX\" = ?, ymin = ?, ymax = ?, zmin = ?, zmax = ? "
                             "WHERE planID = ?"),
              {NumberOrNull(p.b, false), NumberOrNull(p.xmin, true), NumberOrNull(p.xmax, true),
               NumberOrNull(p.ymin, true), NumberOrNull(p.ymax, true), NumberOrNull(p.zmin, true),
@@ -214,9 +217,8 @@ QStringList TPlanDataModule::ContractorNames() const
 int TPlanDataModule::AddContractor(int planId, const QString &name)
 {
     Db::TWriteTransaction tx(Db());
-    QSqlQuery q = Db::Exec(Db(), QStringLiteral("INSERT INTO calculate_contractor (planID, Name) VALUES (?, ?)"),
-                           {planId, name});
-    const int id = q.lastInsertId().toInt();
+    const int id = int(Db::InsertReturningKey(Db(), QStringLiteral("INSERT INTO calculate_contractor (planID, Name) VALUES (?, ?)"),
+                                              {planId, name}, QStringLiteral("ID")));
     tx.commit();
     return id;
 }
@@ -269,10 +271,9 @@ QList<int> TPlanDataModule::ReplaceCombinations(int planId, const QList<TNewComb
     Db::Exec(Db(), QStringLiteral("DELETE FROM calculate_compose WHERE planID = ?"), {planId});
     QList<int> ids;
     for (const TNewCombination &row : rows) {
-        QSqlQuery q = Db::Exec(Db(),
-                               QStringLiteral("INSERT INTO calculate_compose (planID, Basevalue, Flexvalue) VALUES (?, ?, ?)"),
-                               {planId, NumberOrNull(row.base, false), NumberOrNull(row.flex, false)});
-        const int id = q.lastInsertId().toInt();
+        const int id = int(Db::InsertReturningKey(
+            Db(), QStringLiteral("INSERT INTO calculate_compose (planID, Basevalue, Flexvalue) VALUES (?, ?, ?)"),
+            {planId, NumberOrNull(row.base, false), NumberOrNull(row.flex, false)}, QStringLiteral("ComposeID")));
         ids.append(id);
         for (const auto &[name, value] : row.values)
             Db::Exec(Db(), QStringLiteral("INSERT INTO calculate_value (ComposeID, ContractorName, value) VALUES (?, ?, ?)"),

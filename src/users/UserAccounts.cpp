@@ -4,6 +4,7 @@
 
 #include "platform/core/BidError.h"
 #include "platform/db/Database.h"
+#include "platform/db/Dialect.h"
 
 #include <exception>
 
@@ -52,8 +53,10 @@ QList<TUserRow> TUserAccounts::Users() const
 
 std::optional<TUserRow> TUserAccounts::FindByName(const QString &name) const
 {
-    // COLLATE BINARY: the comparison is exact whatever the column's collation.
-    QSqlQuery q = Db::Exec(db(), kUserColumns + QStringLiteral(" WHERE UserName = ? COLLATE BINARY ORDER BY UserID"),
+    // The comparison is exact whatever the column's collation.
+    QSqlQuery q = Db::Exec(db(),
+                           kUserColumns + QStringLiteral(" WHERE UserName = ?") + Db::ExactCollation(db())
+                               + QStringLiteral(" ORDER BY UserID"),
                            {name});
     if (!q.next())
         return std::nullopt;
@@ -71,8 +74,8 @@ std::optional<TUserRow> TUserAccounts::FindByID(int userId) const
 bool TUserAccounts::NameTaken(const QString &name, int exceptUserId) const
 {
     return Db::Scalar(db(),
-                      QStringLiteral("SELECT count(*) FROM SYS_BidUser WHERE UserName = ? COLLATE BINARY "
-                                     "AND UserID <> ?"),
+                      QStringLiteral("SELECT count(*) FROM SYS_BidUser WHERE UserName = ?") + Db::ExactCollation(db())
+                          + QStringLiteral(" AND UserID <> ?"),
                       {name, exceptUserId})
                .toInt()
         > 0;
@@ -105,10 +108,9 @@ int TUserAccounts::AddUser(const QString &name, const QString &remark)
     m_data.ApplyUserUpdates([&](const QSqlDatabase &con) {
         if (NameTaken(userName))
             throw TBidError(duplicateNameMessage());
-        const QSqlQuery insert = Db::Exec(
+        userId = int(Db::InsertReturningKey(
             con, QStringLiteral("INSERT INTO SYS_BidUser (UserName, UserPW, UserSM, IsSys) VALUES (?, '', ?, 0)"),
-            {userName, text(remark)});
-        userId = insert.lastInsertId().toInt();
+            {userName, text(remark)}, QStringLiteral("UserID")));
         if (userId <= 0)
             throw TBidError(QStringLiteral(u"新用户的编号读取失败。"));
         for (const TBoxRow &box : NewUserBoxes())

@@ -13,6 +13,7 @@
 #include "library/TUserBidLib.h"
 #include "platform/db/Database.h"
 #include "platform/db/InstallationRoot.h"
+#include "support/PgTestServer.h"
 #include "support/ScriptedPrompt.h"
 #include "users/BidUserManage.h"
 #include "users/UserAccounts.h"
@@ -35,9 +36,18 @@ protected:
         ASSERT_TRUE(root.isValid());
         const QString data = root.path() + QStringLiteral("/Data");
         QDir().mkpath(data);
-        const QString share = qEnvironmentVariable("TENDRIX_SHARE");
-        for (const QString &name : {QStringLiteral("Bid_SysLib"), QStringLiteral("Bid_UserLib")})
-            Db::CreateDatabaseFile(Db::DatabaseFile(data, name), name, share);
+        if (PgTest::Wanted()) {
+            // The same tests with the libraries on the database server.
+            const QString missing = PgTest::Missing();
+            if (!missing.isEmpty())
+                GTEST_SKIP() << missing.toStdString();
+            serverDb = PgTest::NewDatabase();
+            PgTest::PointRootAt(root.path(), serverDb);
+        } else {
+            const QString share = qEnvironmentVariable("TENDRIX_SHARE");
+            for (const QString &name : {QStringLiteral("Bid_SysLib"), QStringLiteral("Bid_UserLib")})
+                Db::CreateDatabaseFile(Db::DatabaseFile(data, name), name, share);
+        }
         info = std::make_unique<TBidSysInfo>(root.path());
         bidData = std::make_unique<TBidData>(*info);
         SetBidSysInfo(info.get());
@@ -54,6 +64,8 @@ protected:
         SetBidSysInfo(nullptr);
         bidData.reset();
         BidUserManage().Clear();
+        if (!serverDb.isEmpty())
+            PgTest::DropDatabase(serverDb);
         RecentSysNodes().Clear();
         RecentUserNodes().Clear();
     }
@@ -159,6 +171,7 @@ protected:
     }
 
     QTemporaryDir root;
+    QString serverDb; // the test's database on the server; empty with SQLite files
     std::unique_ptr<TBidSysInfo> info;
     std::unique_ptr<TBidData> bidData;
     TBidCommandTable commands;

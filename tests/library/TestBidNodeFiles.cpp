@@ -4,6 +4,7 @@
 
 #include "library/BidNodeKinds.h"
 #include "library/TBidRecycleBox.h"
+#include "library/TNodeTextIndex.h"
 #include "platform/core/BidError.h"
 #include "platform/core/CommonProc.h"
 #include "platform/sheet/SheetRels.h"
@@ -335,4 +336,25 @@ TEST_F(NodeFiles, TheRecycleBoxWritesFilesOfDeletedNodesOut)
     EXPECT_TRUE(QFileInfo(out).fileName().startsWith(QStringLiteral("TmpFile"))) << out.toStdString();
     EXPECT_TRUE(out.endsWith(QStringLiteral(".docx")));
     EXPECT_EQ(ReadAll(out), ReadAll(a));
+}
+
+TEST_F(NodeFiles, SearchFindsFilesHoldingEveryWordAndTakesWildcardsLiterally)
+{
+    box->Tree()->SetSelected(At(box, QStringLiteral("0")));
+    const TBidNode *a = box->AddFileNode(MakeFile(QStringLiteral("a.txt"), QStringLiteral(u"C30混凝土浇筑，含水率50%").toUtf8()),
+                                         fkWord, QString());
+    const TBidNode *b = box->AddFileNode(MakeFile(QStringLiteral("b.txt"), QStringLiteral(u"钢筋混凝土 5000").toUtf8()),
+                                         fkWord, QString());
+    ASSERT_TRUE(a && b);
+    TNodeTextIndex index(UserDb(), 1);
+    if (!index.Exists())
+        index.Create();
+    ASSERT_TRUE(index.IndexStale());
+    const QList<int> both = {std::min(a->NodeID(), b->NodeID()), std::max(a->NodeID(), b->NodeID())};
+    EXPECT_EQ(index.Find(QStringLiteral(u"混凝土")), both);
+    EXPECT_EQ(index.Find(QStringLiteral(u"c30 混凝土")), QList<int>{a->NodeID()}); // letter case aside, every word
+    EXPECT_EQ(index.Find(QStringLiteral(u"50%")), QList<int>{a->NodeID()});
+    EXPECT_TRUE(index.Find(QStringLiteral(u"5_0")).isEmpty()); // no wildcard meaning
+    EXPECT_TRUE(index.Find(QStringLiteral(u"混凝土 沥青")).isEmpty());
+    EXPECT_TRUE(index.Snippet(a->NodeID(), QStringLiteral(u"混凝土")).contains(QStringLiteral(u"【混凝土】")));
 }

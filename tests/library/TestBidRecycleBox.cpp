@@ -5,6 +5,7 @@
 #include "library/TBidRecycleBox.h"
 #include "library/TBidTreeStream.h"
 #include "platform/core/BidError.h"
+#include "platform/db/Dialect.h"
 
 #include <QBuffer>
 
@@ -124,14 +125,10 @@ TEST_F(BoxTest, AnEntryWhoseBoxIsGoneStaysInTheRecycleBox)
 TEST_F(BoxTest, RemovingAnEntryForGoodDeletesOnlyTheUsersOwnFileRows)
 {
     const int other = AddUser(QStringLiteral(u"孙工"));
-    const int mine = Db::Exec(UserDb(), QStringLiteral("INSERT INTO Sys_UserBidLib (UserID, FileData) VALUES (?, x'00')"),
-                              {BidUserManage().UserID})
-                         .lastInsertId()
-                         .toInt();
-    const int theirs =
-        Db::Exec(UserDb(), QStringLiteral("INSERT INTO Sys_UserBidLib (UserID, FileData) VALUES (?, x'00')"), {other})
-            .lastInsertId()
-            .toInt();
+    const QString insert = QStringLiteral("INSERT INTO Sys_UserBidLib (UserID, FileData) VALUES (?, ?)");
+    const int mine = int(Db::InsertReturningKey(UserDb(), insert, {BidUserManage().UserID, QByteArray(1, 0)},
+                                                QStringLiteral("NodeID")));
+    const int theirs = int(Db::InsertReturningKey(UserDb(), insert, {other, QByteArray(1, 0)}, QStringLiteral("NodeID")));
     TBidDataBox *box = UserBox(2);
     box->LoadNodes(QStringLiteral("<Tree><Node name=\"T\" NodeType=\"0\"><Node name=\"M\" NodeType=\"1\" NodeID=\"%1\">"
                                   "</Node><Node name=\"O\" NodeType=\"1\" NodeID=\"%2\"></Node></Node></Tree>")
@@ -189,10 +186,8 @@ TEST_F(BoxTest, OnlyAnAdministratorEmptiesOrRestoresTheSystemRecycleBox)
 TEST_F(BoxTest, RemovingAnEntryForGoodKeepsFileRowsOthersStillReferTo)
 {
     auto newRow = [&] {
-        return Db::Exec(UserDb(), QStringLiteral("INSERT INTO Sys_UserBidLib (UserID, FileData) VALUES (?, x'00')"),
-                        {BidUserManage().UserID})
-            .lastInsertId()
-            .toInt();
+        return int(Db::InsertReturningKey(UserDb(), QStringLiteral("INSERT INTO Sys_UserBidLib (UserID, FileData) VALUES (?, ?)"),
+                                          {BidUserManage().UserID, QByteArray(1, 0)}, QStringLiteral("NodeID")));
     };
     auto rowExists = [&](int id) {
         return Db::Scalar(UserDb(), QStringLiteral("SELECT count(*) FROM Sys_UserBidLib WHERE NodeID = ?"), {id}).toInt()

@@ -1,5 +1,7 @@
 #include "Database.h"
 
+#include "Dialect.h"
+
 #include "platform/core/BidError.h"
 
 #include <QFileInfo>
@@ -73,9 +75,47 @@ TDbFailure FailureOf(const QSqlError &error)
     }
 }
 
+TDbFailure ServerFailureOf(const QSqlError &error)
+{
+    const QString state = error.nativeErrorCode();
+    const QString text = engineMessage(error);
+    if (state == u"28P01" || state == u"28000")
+        return TDbFailure::Login;
+    if (state == u"42P01" || state == u"42703" || state == u"3F000")
+        return TDbFailure::Schema;
+    if (state.startsWith(u"23"))
+        return TDbFailure::Constraint;
+    if (state == u"40001" || state == u"40P01" || state == u"55P03")
+        return TDbFailure::Busy;
+    if (state == u"53100")
+        return TDbFailure::Full;
+    if (state == u"25006")
+        return TDbFailure::ReadOnly;
+    if (state.startsWith(u"08") || state == u"57P01" || state == u"57P02" || state == u"57P03")
+        return TDbFailure::Lost;
+    // Failures before any conversation with the server carry no SQLSTATE.
+    if (text.contains(QStringLiteral("password authentication failed")) || text.contains(QStringLiteral("no password supplied"))
+        || text.contains(QStringLiteral("role \"")))
+        return TDbFailure::Login;
+    if (text.contains(QStringLiteral("could not connect")) || text.contains(QStringLiteral("Connection refused"))
+        || text.contains(QStringLiteral("No such file or directory")) || text.contains(QStringLiteral("could not translate host"))
+        || text.contains(QStringLiteral("timeout expired")))
+        return TDbFailure::Unreachable;
+    if (text.contains(QStringLiteral("server closed the connection")) || text.contains(QStringLiteral("no connection to the server"))
+        || text.contains(QStringLiteral("terminating connection")))
+        return TDbFailure::Lost;
+    return TDbFailure::Other;
+}
+
 QString DescribeFailure(TDbFailure failure, const QString &engineText)
 {
     switch (failure) {
+    case TDbFailure::Login:
+        return QStringLiteral(u"数据库服务器拒绝登录：用户名或密码不对。");
+    case TDbFailure::Unreachable:
+        return QStringLiteral(u"连接不上数据库服务器（地址或端口不对、网络不通，或服务器没有运行）。");
+    case TDbFailure::Lost:
+        return QStringLiteral(u"与数据库服务器的连接已断开，本次操作没有完成，数据没有写入。请检查网络后重试。");
     case TDbFailure::Busy:
         return QStringLiteral(u"数据库正被其他程序使用，请稍后再试。");
     case TDbFailure::Constraint:
@@ -91,10 +131,11 @@ QString DescribeFailure(TDbFailure failure, const QString &engineText)
     case TDbFailure::CantOpen:
         return QStringLiteral(u"数据库文件打不开（文件不存在或没有访问权限）。");
     case TDbFailure::Schema: {
-        static const QRegularExpression missing(QStringLiteral("no such (?:table|column): (\\S+)"));
+        static const QRegularExpression missing(
+        QStringLiteral("(?:no such (?:table|column): (\\S+)|(?:relation|column) \"([^\"]+)\" does not exist)"));
         const QRegularExpressionMatch match = missing.match(engineText);
         return QStringLiteral(u"数据库中缺少所需的表或字段%1，可能不是本系统的数据库，或数据库的版本不对。")
-            .arg(match.hasMatch() ? QStringLiteral(u"（") + match.captured(1) + QStringLiteral(u"）") : QString());
+            .arg(match.hasMatch() ? QStringLiteral(u"（") + match.captured(1) + match.captured(2) + QStringLiteral(u"）") : QString());
     }
     case TDbFailure::Other:
         break;
@@ -102,10 +143,10 @@ QString DescribeFailure(TDbFailure failure, const QString &engineText)
     return QStringLiteral(u"数据库操作出错：") + engineText;
 }
 
-TDbError ErrorFrom(const QSqlError &error)
+TDbError ErrorFrom(const QSqlError &error, bool server)
 {
     const QString text = engineMessage(error);
-    const TDbFailure failure = FailureOf(error);
+    const TDbFailure failure = server ? ServerFailureOf(error) : FailureOf(error);
     return TDbError(failure, DescribeFailure(failure, text), text);
 }
 
@@ -147,11 +188,7 @@ QSqlDatabase Open(const QString &connectionName, const QString &file)
 
 QString DatabaseIdentity(const QSqlDatabase &db)
 {
-    const bool hasInfo = Scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master "
-                                                   "WHERE type = 'table' AND name = 'SchemaInfo'"))
-                             .toInt()
-        > 0;
-    if (!hasInfo)
+    if (!TableExists(db, QStringLiteral("SchemaInfo")))
         return {};
     return Scalar(db, QStringLiteral("SELECT DbName FROM SchemaInfo")).toString();
 }
@@ -190,16 +227,59 @@ void Close(const QString &connectionName)
     QSqlDatabase::removeDatabase(connectionName);
 }
 
+namespace {
+
+thread_local QHash<QString, QString> t_sessionSetup;
+
+// After the server broke the connection off: the statement failed and its
+// transaction is gone, but the connection is made anew at once, so that the
+// user's next try (the same save again) can succeed.
+void reconnect(const QSqlDatabase &handle)
+{
+    QSqlDatabase db = handle;
+    db.close();
+    if (!db.open())
+        return; // the next statement says what is wrong
+    const QString setup = t_sessionSetup.value(db.connectionName());
+    if (!setup.isEmpty()) {
+        QSqlQuery q(db);
+        q.exec(setup);
+    }
+}
+
+[[noreturn]] void raise(const QSqlDatabase &db, const QSqlError &error, bool server)
+{
+    TDbError e = ErrorFrom(error, server);
+    if (server && e.failure() == TDbFailure::Lost)
+        reconnect(db);
+    throw e;
+}
+
+} // namespace
+
+void SetSessionSetup(const QString &connectionName, const QString &statement)
+{
+    t_sessionSetup.insert(connectionName, statement);
+}
+
 QSqlQuery Exec(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
+    const bool server = EngineOf(db) == TEngine::PostgreSQL;
+    // The server prepares only plain queries: statements without values
+    // (table definitions among them) go as they are.
+    if (server && values.isEmpty()) {
+        if (!query.exec(sql))
+            raise(db, query.lastError(), server);
+        return query;
+    }
     if (!query.prepare(sql))
-        throw ErrorFrom(query.lastError());
+        raise(db, query.lastError(), server);
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec())
-        throw ErrorFrom(query.lastError());
+        raise(db, query.lastError(), server);
     return query;
 }
 
@@ -211,9 +291,23 @@ QVariant Scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &
     return query.value(0);
 }
 
+namespace {
+
+// The open write transactions per connection (connections belong to one thread).
+thread_local QHash<QString, int> t_transactionDepth;
+
+QString savepointName(int depth)
+{
+    return QStringLiteral("tendrix_sp") + QString::number(depth);
+}
+
+} // namespace
+
 TWriteTransaction::TWriteTransaction(const QSqlDatabase &db) : m_db(db)
 {
-    Exec(m_db, QStringLiteral("BEGIN IMMEDIATE"));
+    m_depth = t_transactionDepth.value(m_db.connectionName());
+    Exec(m_db, m_depth == 0 ? BeginWriteStatement(EngineOf(m_db)) : QStringLiteral("SAVEPOINT ") + savepointName(m_depth));
+    t_transactionDepth[m_db.connectionName()] = m_depth + 1;
     m_open = true;
 }
 
@@ -222,15 +316,31 @@ TWriteTransaction::~TWriteTransaction()
     if (!m_open)
         return;
     QSqlQuery query(m_db);
-    query.exec(QStringLiteral("ROLLBACK"));
+    if (m_depth == 0) {
+        query.exec(QStringLiteral("ROLLBACK"));
+    } else {
+        query.exec(QStringLiteral("ROLLBACK TO ") + savepointName(m_depth));
+        query.exec(QStringLiteral("RELEASE ") + savepointName(m_depth));
+    }
+    t_transactionDepth[m_db.connectionName()] = m_depth;
+    if (m_depth == 0)
+        t_transactionDepth.remove(m_db.connectionName());
 }
 
 void TWriteTransaction::commit()
 {
     if (!m_open)
         return;
-    Exec(m_db, QStringLiteral("COMMIT"));
+    Exec(m_db, m_depth == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + savepointName(m_depth));
     m_open = false;
+    t_transactionDepth[m_db.connectionName()] = m_depth;
+    if (m_depth == 0)
+        t_transactionDepth.remove(m_db.connectionName());
+}
+
+bool InWriteTransaction(const QSqlDatabase &db)
+{
+    return t_transactionDepth.value(db.connectionName()) > 0;
 }
 
 } // namespace Db

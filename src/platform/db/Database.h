@@ -27,6 +27,9 @@ enum class TDbFailure {
     Corrupt,     // the file is damaged or not a database
     CantOpen,    // the file cannot be opened
     Schema,      // a table or column is missing: not the expected database
+    Login,       // the server refused the user name or the password
+    Unreachable, // the server cannot be reached (address, port, network, not running)
+    Lost,        // the connection to the server broke off
 };
 
 // An engine failure: the message is in the system's words; the engine's own
@@ -49,8 +52,10 @@ private:
 // The kind of an engine error, and its description in the system's words.
 TDbFailure FailureOf(const QSqlError &error);
 QString DescribeFailure(TDbFailure failure, const QString &engineText);
-// A TDbError for `error`.
-TDbError ErrorFrom(const QSqlError &error);
+// The kind of an error the database server reported (its SQLSTATE).
+TDbFailure ServerFailureOf(const QSqlError &error);
+// A TDbError for `error`; `server` for an error of the database server.
+TDbError ErrorFrom(const QSqlError &error, bool server = false);
 
 // Opens the existing SQLite file `file` as connection `connectionName`
 // (replacing a connection of that name) and checks that it is a readable
@@ -73,7 +78,10 @@ QSqlQuery Exec(const QSqlDatabase &db, const QString &sql, const QVariantList &v
 QVariant Scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
 
 // A write transaction: BEGIN IMMEDIATE on construction, COMMIT by commit(),
-// ROLLBACK when destroyed uncommitted (also during an exception).
+// ROLLBACK when destroyed uncommitted (also during an exception). Opened while
+// another is open on the same connection it is a savepoint of that one:
+// commit() releases it, destruction uncommitted rolls back to it, and only
+// the outermost decides what is written.
 class TWriteTransaction
 {
 public:
@@ -87,6 +95,15 @@ public:
 private:
     QSqlDatabase m_db;
     bool m_open = false;
+    int m_depth = 0; // 0: the outermost transaction; n: savepoint n
 };
+
+// The statement that prepares a new session of server connection
+// `connectionName` (its search path); run again when the connection is
+// made anew after it broke off.
+void SetSessionSetup(const QString &connectionName, const QString &statement);
+
+// True while a TWriteTransaction is open on `db`'s connection.
+bool InWriteTransaction(const QSqlDatabase &db);
 
 } // namespace Db

@@ -1,6 +1,7 @@
 #include "InstallationRoot.h"
 
 #include "Database.h"
+#include "Dialect.h"
 #include "DbFiles.h"
 #include "DbFolderLock.h"
 #include "SchemaSteps.h"
@@ -317,9 +318,9 @@ void seedSampleProject(const QSqlDatabase &db, const QString &shareDir)
     type.finish();
 
     const auto store = [&](const QByteArray &bytes, const QString &keywords) {
-        QSqlQuery q = Exec(db, QStringLiteral("INSERT INTO Sys_UserBidLib (UserID, NodeKeyWord, FileData) VALUES (?, ?, ?)"),
-                           {userId, keywords, CommonProc::Compress(bytes)});
-        return q.lastInsertId().toInt();
+        return int(InsertReturningKey(db,
+                                      QStringLiteral("INSERT INTO Sys_UserBidLib (UserID, NodeKeyWord, FileData) VALUES (?, ?, ?)"),
+                                      {userId, keywords, CommonProc::Compress(bytes)}, QStringLiteral("NodeID")));
     };
     const QString name = project.info.value(QStringLiteral("project"));
     const int projectId =
@@ -398,6 +399,13 @@ void createFromSteps(const QString &file, const TSchemaSteps &steps, const QStri
 }
 
 } // namespace
+
+void SeedNewDatabase(const QSqlDatabase &db, const QString &dbName, const QString &shareDir, bool withSample)
+{
+    seedOutlines(db, dbName, shareDir);
+    if (withSample && dbName == u"Bid_UserLib")
+        seedSampleProject(db, shareDir);
+}
 
 const QStringList &InstallationDatabases()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -50,5 +51,11 @@ QList<TUpgradeStep> UpgradeInstallationRoot(const QString &root, const QString &
 // temporary file beside it, checked, flushed and renamed into place; refuses
 // when `file` exists. The file is left in write-ahead-log mode.
 void CreateDatabaseFile(const QString &file, const QString &name, const QString &shareDir);
+
+// Writes the rows a new database starts with beyond its schema steps: the
+// sample titles in the system library's empty boxes and, when `withSample`,
+// the sample project in the administrator's current bid box of the user
+// library. Nothing for the other databases.
+void SeedNewDatabase(const QSqlDatabase &db, const QString &dbName, const QString &shareDir, bool withSample);
 
 } // namespace Db

@@ -1,6 +1,7 @@
 #include "SchemaSteps.h"
 
 #include "Database.h"
+#include "Dialect.h"
 #include "SqlScript.h"
 
 #include "platform/core/BidError.h"
@@ -49,14 +50,9 @@ TSchemaSteps TSchemaSteps::Load(const QString &shareDir, const QString &dbName)
 
 int TSchemaSteps::InstalledVersion(const QSqlDatabase &db, const QString &dbName)
 {
-    const int tables = Scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'")).toInt();
-    if (tables == 0)
+    if (TableNames(db).isEmpty())
         return 0;
-    const bool hasInfo = Scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master "
-                                                   "WHERE type = 'table' AND name = 'SchemaInfo'"))
-                             .toInt()
-        > 0;
-    if (!hasInfo)
+    if (!TableExists(db, QStringLiteral("SchemaInfo")))
         throw TBidError(QStringLiteral(u"数据库文件没有版本信息，不是本系统建立的数据库：") + db.databaseName());
     QSqlQuery q = Exec(db, QStringLiteral("SELECT DbName, Version FROM SchemaInfo"));
     if (!q.next())
@@ -83,14 +79,16 @@ QList<int> TSchemaSteps::Apply(const QSqlDatabase &db) const
         try {
             TWriteTransaction transaction(db);
             if (step.number == 1) {
-                Exec(db, QStringLiteral("CREATE TABLE SchemaInfo ("
-                                        "Id INTEGER PRIMARY KEY CHECK (Id = 1), "
-                                        "DbName TEXT NOT NULL, "
-                                        "Version INTEGER NOT NULL)"));
+                Exec(db, TranslateSchemaStatement(QStringLiteral("CREATE TABLE SchemaInfo ("
+                                                                 "Id INTEGER PRIMARY KEY CHECK (Id = 1), "
+                                                                 "DbName TEXT NOT NULL, "
+                                                                 "Version INTEGER NOT NULL)"),
+                                                  EngineOf(db)));
                 Exec(db, QStringLiteral("INSERT INTO SchemaInfo (Id, DbName, Version) VALUES (1, ?, 0)"),
                      {m_dbName});
             }
             ExecScript(db, step.sql);
+            SyncAutoNumbers(db);
             Exec(db, QStringLiteral("UPDATE SchemaInfo SET Version = ?"), {step.number});
             transaction.commit();
         } catch (const TBidError &e) {

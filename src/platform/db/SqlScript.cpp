@@ -1,6 +1,7 @@
 #include "SqlScript.h"
 
 #include "Database.h"
+#include "Dialect.h"
 
 #include "platform/core/BidError.h"
 
@@ -59,7 +60,7 @@ void ExecScript(const QSqlDatabase &db, const QString &script)
 {
     for (const QString &statement : SplitSqlScript(script)) {
         try {
-            Exec(db, statement);
+            Exec(db, TranslateSchemaStatement(statement, EngineOf(db)));
         } catch (const TBidError &e) {
             QString head = statement.simplified();
             if (head.size() > 80)

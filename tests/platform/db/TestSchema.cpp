@@ -32,12 +32,12 @@ QStringList cols(std::initializer_list<const char *> names)
 const QList<TExpectedTable> &expectedTables()
 {
     static const QList<TExpectedTable> tables = {
-        {"Bid_SysLib", "Res_BoxLX", cols({"BoxID", "Name", "SM", "Show", "InOrder", "IsSys", "StructData"})},
-        {"Bid_SysLib", "Res_ResNode", cols({"NodeID", "NodeKeyWord", "FileData"})},
+        {"Bid_SysLib", "Res_BoxLX", cols({"BoxID", "Name", "SM", "Show", "InOrder", "IsSys", "StructData", "RowVer", "SavedBy", "SavedAt"})},
+        {"Bid_SysLib", "Res_ResNode", cols({"NodeID", "NodeKeyWord", "FileData", "RowVer", "SavedBy", "SavedAt"})},
         {"Bid_SysLib", "Res_RecycleBox", cols({"StreamID", "NodeID", "UserID", "NodeStream"})},
         {"Bid_UserLib", "SYS_BidUser", cols({"UserID", "UserName", "UserPW", "UserSM", "IsSys", "UISet"})},
-        {"Bid_UserLib", "Sys_UserBox", cols({"UserID", "BoxID", "Name", "SM", "Show", "InOrder", "IsSys", "StructData"})},
-        {"Bid_UserLib", "Sys_UserBidLib", cols({"NodeID", "UserID", "NodeKeyWord", "FileData"})},
+        {"Bid_UserLib", "Sys_UserBox", cols({"UserID", "BoxID", "Name", "SM", "Show", "InOrder", "IsSys", "StructData", "RowVer", "SavedBy", "SavedAt"})},
+        {"Bid_UserLib", "Sys_UserBidLib", cols({"NodeID", "UserID", "NodeKeyWord", "FileData", "RowVer", "SavedBy", "SavedAt"})},
         {"Bid_UserLib", "Sys_UserRight", cols({"UserID", "NodeID", "BoxID", "NodeStream"})},
         {"Bid_UserLib", "Sys_UserRecycleBox", cols({"StreamID", "NodeID", "UserID", "NodeStream"})},
         {"Bid_UserLib", "Sys_BidProject",
