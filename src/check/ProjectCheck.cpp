@@ -1,5 +1,7 @@
 #include "ProjectCheck.h"
 
+#include "platform/db/Dialect.h"
+
 #include "BidChecks.h"
 #include "DocxText.h"
 
@@ -25,9 +27,7 @@ namespace {
 
 bool HasTable(const QSqlDatabase &db, const QString &name)
 {
-    return Db::Scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?"), {name})
-               .toInt()
-        > 0;
+    return Db::TableExists(db, name);
 }
 
 // The stored file of a row, inflated; nothing without a row or a file.
@@ -274,8 +274,11 @@ void Accept(const QSqlDatabase &userDb, int projectId, int userId, const TCheckF
         throw TBidError(QStringLiteral(u"用户标书库的版本较旧，不能保存接受的检查结果。请先退出程序，"
                                        u"用“tendrix-cli upgrade 安装目录”升级数据库。"));
     Db::TWriteTransaction transaction(userDb);
+    // Accepting again replaces the earlier acceptance (both engines speak this).
+    Db::Exec(userDb, QStringLiteral("DELETE FROM Sys_CheckAccepted WHERE ProjectID = ? AND FindingKey = ?"),
+             {projectId, finding.Key()});
     Db::Exec(userDb,
-             QStringLiteral("INSERT OR REPLACE INTO Sys_CheckAccepted (ProjectID, FindingKey, CheckName, FoundText, UserID, AcceptedAt) "
+             QStringLiteral("INSERT INTO Sys_CheckAccepted (ProjectID, FindingKey, CheckName, FoundText, UserID, AcceptedAt) "
                             "VALUES (?, ?, ?, ?, ?, ?)"),
              {projectId, finding.Key(), finding.check, finding.text.left(500), userId,
               QDateTime::currentDateTime().toString(Qt::ISODate)});
