@@ -1,6 +1,7 @@
 // tendrix-cli generate: the bid document of a project, made without windows
 // by the same generator as the dialog "生成标书".
 #include "CliCommand.h"
+#include "CliSession.h"
 
 #include "base/BidData.h"
 #include "base/BidGlobals.h"
@@ -57,22 +58,6 @@ private:
 };
 
 // The process-wide objects of one run, taken back in reverse order.
-struct TSession
-{
-    std::unique_ptr<TBidSysInfo> info;
-    std::unique_ptr<TBidData> data;
-    std::unique_ptr<TUserBidLib> lib;
-    ~TSession()
-    {
-        SetUserBidLib(nullptr);
-        lib.reset();
-        SetBidData(nullptr);
-        data.reset();
-        SetBidSysInfo(nullptr);
-        BidUserManage().Clear();
-    }
-};
-
 const char *const Usage = "usage: tendrix-cli generate ROOT --user NAME [--project CAPTION] [--style NAME|none] "
                           "[--cover blank|first|1|2|3|4] [--pdf FILE] [--password-stdin] OUT.docx\n";
 
@@ -120,52 +105,9 @@ int runGenerate(const QStringList &args, QTextStream &out, QTextStream &err)
         err << Usage;
         return 2;
     }
-    root = QDir(root).absolutePath();
-    if (!QFileInfo::exists(root + QStringLiteral("/Data/Bid_UserLib.db"))) {
-        err << QStringLiteral(u"“%1”不是Tendrix的安装目录（没有用户标书库）。").arg(QDir::toNativeSeparators(root)) << '\n';
+    TCliSession session;
+    if (!session.Open(root, user, passwordStdin, err))
         return 1;
-    }
-
-    TSession session;
-    session.info = std::make_unique<TBidSysInfo>(root);
-    SetBidSysInfo(session.info.get());
-    const QString normal = session.info->TemplatePath() + QStringLiteral("/Normal.dotx");
-    if (QFileInfo::exists(normal))
-        TWordApplication::SetNormalTemplatePath(normal);
-    session.data = std::make_unique<TBidData>(*session.info);
-    SetBidData(session.data.get());
-
-    // The user logs in as at the program's start: a password is checked.
-    TUserAccounts accounts(*session.data);
-    const std::optional<TUserRow> row = accounts.FindByName(user);
-    if (!row) {
-        err << QStringLiteral(u"没有名为“%1”的用户。").arg(user) << '\n';
-        return 1;
-    }
-    if (accounts.HasPassword(row->UserID)) {
-        if (!passwordStdin) {
-            err << QStringLiteral(u"用户“%1”设有密码：请加 --password-stdin，并从标准输入给出密码。").arg(user) << '\n';
-            return 1;
-        }
-        std::string line;
-        std::getline(std::cin, line);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const bool right = accounts.CheckLogin(row->UserID, QString::fromStdString(line));
-        std::fill(line.begin(), line.end(), '\0');
-        if (!right) {
-            err << QStringLiteral(u"密码不正确。") << '\n';
-            return 1;
-        }
-    }
-    TBidUserManage &current = BidUserManage();
-    current.UserID = row->UserID;
-    current.UserName = row->UserName;
-    current.IsSys = row->IsSys;
-    session.data->SelectUserBoxes(row->UserID);
-    session.lib = std::make_unique<TUserBidLib>();
-    SetUserBidLib(session.lib.get());
-    session.lib->LoadBoxes();
 
     TBidProjectBox *box = session.lib->ProjectBox();
     TBidNode *project = nullptr;

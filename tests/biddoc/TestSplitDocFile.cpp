@@ -53,6 +53,8 @@ protected:
     void SetUp() override
     {
         BoxTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         box = UserBox(2); // the material box
         ASSERT_NE(box, nullptr);
     }

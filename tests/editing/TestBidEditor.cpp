@@ -26,6 +26,8 @@ protected:
     void SetUp() override
     {
         BoxTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(files.isValid());
         TWordApplication::SetNormalTemplatePath(qEnvironmentVariable("TENDRIX_SHARE")
                                                 + QStringLiteral("/Template/Normal.dotx"));

@@ -21,6 +21,8 @@ protected:
     void SetUp() override
     {
         BoxTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         box = SysBox(0);
         ASSERT_TRUE(box);
         top = root.path() + QStringLiteral(u"/资料库");

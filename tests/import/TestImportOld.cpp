@@ -24,6 +24,8 @@ protected:
     void SetUp() override
     {
         BoxTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         folder = root.path() + QStringLiteral(u"/旧版项目");
         QDir().mkpath(folder);
         box = UserBox(2);

@@ -17,6 +17,8 @@ protected:
     void SetUp() override
     {
         BoxTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(TImportData::Get().Ok());
         m_oldIni = qgetenv("ODBCINI");
         qputenv("ODBCINI", TImportData::Get().Path(QStringLiteral("odbc.ini")).toLocal8Bit());

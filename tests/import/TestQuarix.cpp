@@ -31,6 +31,8 @@ protected:
     void SetUp() override
     {
         BoxTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(TImportData::Get().Ok());
         const QString templates = root.path() + QStringLiteral("/Template");
         QDir().mkpath(templates);

@@ -21,6 +21,8 @@ protected:
     void SetUp() override
     {
         BoxTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         QDir().mkpath(info->TemplatePath());
         const QString share = qEnvironmentVariable("TENDRIX_SHARE") + QStringLiteral("/Template/");
         for (const QString &name : {QStringLiteral("BlankDoc.docx"), QStringLiteral("ExcelDoc.xltx")})

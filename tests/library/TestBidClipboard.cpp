@@ -25,6 +25,8 @@ protected:
     void SetUp() override
     {
         BoxTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(files.isValid());
         material = UserBox(2);
         ASSERT_TRUE(material);

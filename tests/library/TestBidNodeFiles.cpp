@@ -19,6 +19,8 @@ protected:
     void SetUp() override
     {
         BoxTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(files.isValid());
         box = UserBox(2); // 素材箱
         ASSERT_TRUE(box);

@@ -255,6 +255,8 @@ protected:
     void SetUp() override
     {
         ProjectBox::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         project = NewProject(QStringLiteral(u"滨江花园"), Month(2003, 12));
         ASSERT_TRUE(project);
         // The bid document: a real one written by python-docx when it is there.

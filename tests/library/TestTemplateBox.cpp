@@ -8,6 +8,8 @@ protected:
     void SetUp() override
     {
         ProjectTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         material = UserBox(2);
         // 第一章 (title) with a file and a sub-title holding a file; a file with a child title.
         chapter = Title(material, nullptr, QStringLiteral(u"第一章"));

@@ -33,6 +33,8 @@ protected:
     void SetUp() override
     {
         BoxTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         const QString data = root.path() + QStringLiteral("/Data");
         const QString share = qEnvironmentVariable("TENDRIX_SHARE");
         Db::CreateDatabaseFile(TdmYS::FileIn(data), QStringLiteral("Bid_YSJS"), share);

@@ -20,6 +20,8 @@ protected:
     void SetUp() override
     {
         BoxTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         box = UserBox(2);
         Fill(box, "<Tree><Node name=\"T\" NodeType=\"0\" NodeLevel=\"1\"><Node name=\"C\" NodeType=\"0\" NodeLevel=\"2\">"
                   "</Node></Node></Tree>");

@@ -23,6 +23,8 @@ protected:
     void SetUp() override
     {
         ProjectTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         InstallLibraryDialogs(nullptr);
     }
     void TearDown() override

@@ -20,6 +20,8 @@ protected:
     void SetUp() override
     {
         ProjectTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         InstallLibraryDialogs(nullptr);
         housing = Templates()->AddCategory(QStringLiteral(u"房建"));
         Templates()->AddTemplate(housing, QStringLiteral(u"住宅"));

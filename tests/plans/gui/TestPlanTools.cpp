@@ -40,6 +40,8 @@ protected:
     void SetUp() override
     {
         BoxTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         const QString share = qEnvironmentVariable("TENDRIX_SHARE");
         const QString data = info->DataPath();
         Db::CreateDatabaseFile(TRYDataModule::FileIn(data), QStringLiteral("Bid_RSManage"), share);
