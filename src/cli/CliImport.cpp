@@ -2,6 +2,7 @@
 // "导入KavioQuarix数据..." and "导入Kavio项目管理数据..." without windows,
 // through the same code.
 #include "CliCommand.h"
+#include "CliSession.h"
 
 #include "base/BidData.h"
 #include "base/BidGlobals.h"
@@ -53,11 +54,8 @@ private:
     QStringList m_files;
 };
 
-struct TSession
+struct TSession : TCliSession
 {
-    std::unique_ptr<TBidSysInfo> info;
-    std::unique_ptr<TBidData> data;
-    std::unique_ptr<TUserBidLib> lib;
     std::unique_ptr<TSysBidLib> sysLib;
     ~TSession()
     {
@@ -67,45 +65,12 @@ struct TSession
         sysLib.reset();
         if (lib)
             lib->SaveAllBoxes();
-        SetUserBidLib(nullptr);
-        lib.reset();
-        SetBidData(nullptr);
-        data.reset();
-        SetBidSysInfo(nullptr);
-        BidUserManage().Clear();
     }
-    // Opens the installation root as `user` (a user without a password).
+    // Opens the installation root as `user` (a user without a password), with the system library too.
     bool Open(const QString &root, const QString &user, QTextStream &err)
     {
-        if (!QFileInfo::exists(root + QStringLiteral("/Data/Bid_UserLib.db"))) {
-            err << QStringLiteral(u"“%1”不是Tendrix的安装目录（没有用户标书库）。").arg(QDir::toNativeSeparators(root)) << '\n';
+        if (!TCliSession::Open(root, user, false, err, QStringLiteral(u"用户“%1”设有密码，请在程序中导入。").arg(user)))
             return false;
-        }
-        info = std::make_unique<TBidSysInfo>(root);
-        SetBidSysInfo(info.get());
-        const QString normal = info->TemplatePath() + QStringLiteral("/Normal.dotx");
-        if (QFileInfo::exists(normal))
-            TWordApplication::SetNormalTemplatePath(normal);
-        data = std::make_unique<TBidData>(*info);
-        SetBidData(data.get());
-        TUserAccounts accounts(*data);
-        const std::optional<TUserRow> row = accounts.FindByName(user);
-        if (!row) {
-            err << QStringLiteral(u"没有名为“%1”的用户。").arg(user) << '\n';
-            return false;
-        }
-        if (accounts.HasPassword(row->UserID)) {
-            err << QStringLiteral(u"用户“%1”设有密码，请在程序中导入。").arg(user) << '\n';
-            return false;
-        }
-        TBidUserManage &current = BidUserManage();
-        current.UserID = row->UserID;
-        current.UserName = row->UserName;
-        current.IsSys = row->IsSys;
-        data->SelectUserBoxes(row->UserID);
-        lib = std::make_unique<TUserBidLib>();
-        SetUserBidLib(lib.get());
-        lib->LoadBoxes();
         sysLib = std::make_unique<TSysBidLib>();
         SetSysBidLib(sysLib.get());
         sysLib->LoadBoxes();

@@ -27,7 +27,8 @@ TCliSession::~TCliSession()
     BidUserManage().Clear();
 }
 
-bool TCliSession::Open(const QString &rootPath, const QString &user, bool passwordStdin, QTextStream &err)
+bool TCliSession::Open(const QString &rootPath, const QString &user, bool passwordStdin, QTextStream &err,
+                       const QString &noPassword)
 {
     const QString root = QDir(rootPath).absolutePath();
     if (!QFileInfo::exists(root + QStringLiteral("/Data/Bid_UserLib.db"))) {
@@ -50,7 +51,9 @@ bool TCliSession::Open(const QString &rootPath, const QString &user, bool passwo
     }
     if (accounts.HasPassword(row->UserID)) {
         if (!passwordStdin) {
-            err << QStringLiteral(u"用户“%1”设有密码：请加 --password-stdin，并从标准输入给出密码。").arg(user) << '\n';
+            err << (noPassword.isEmpty() ? QStringLiteral(u"用户“%1”设有密码：请加 --password-stdin，并从标准输入给出密码。").arg(user)
+                                         : noPassword)
+                << '\n';
             return false;
         }
         std::string line;

@@ -24,6 +24,8 @@ struct TCliSession
     ~TCliSession();
 
     // False, with the reason written to `err`, when `root` is no installation,
-    // the user is unknown, or the password is missing or wrong.
-    bool Open(const QString &root, const QString &user, bool passwordStdin, QTextStream &err);
+    // the user is unknown, or the password is missing or wrong. A verb that
+    // reads no password says `noPassword` to a user who has one.
+    bool Open(const QString &root, const QString &user, bool passwordStdin, QTextStream &err,
+              const QString &noPassword = QString());
 };
