@@ -22,7 +22,6 @@
 #include "platform/word/WordDocument.h"
 #include "platform/word/WordFormat.h"
 #include "platform/word/WordSelection.h"
-#include "platform/word/ListNumbers.h"
 #include "platform/word/WordTablesOfContents.h"
 
 #include <QDir>
