@@ -238,10 +238,14 @@ void TBidEditor::Open(TBidNode *node, bool offerSave)
         ShowDocument(node, box, page);
 }
 
-QString TBidEditor::ExtractForShowing(TBidNode *node, TBidDataBox *box)
+QString TBidEditor::ExtractForShowing(TBidNode *node, TBidDataBox *box, qint64 *version)
 {
     QString path;
     try {
+        // The version first: a save by someone else between the two reads
+        // then shows as a conflict, never as a version we did not read.
+        if (version)
+            *version = TBidDataBox::FileRecordVersion(box->LibKind(), node->NodeID(), box->FileOwnerOf(node));
         path = box->ExtractNodeFile(node, QString());
     } catch (const std::exception &e) {
         ShowMessage(QStringLiteral(u"错误"), node->Text() + QStringLiteral(u"节点的文件无法读出：") + ErrorText(e),
@@ -255,7 +259,8 @@ QString TBidEditor::ExtractForShowing(TBidNode *node, TBidDataBox *box)
 
 void TBidEditor::ShowDocument(TBidNode *node, TBidDataBox *box, TBidFile *page)
 {
-    const QString path = ExtractForShowing(node, box);
+    qint64 version = -1;
+    const QString path = ExtractForShowing(node, box, &version);
     if (path.isEmpty())
         return;
     TBidContainer *container = ContainerOf(page);
@@ -276,6 +281,7 @@ void TBidEditor::ShowDocument(TBidNode *node, TBidDataBox *box, TBidFile *page)
     }
     container->SetDocumentName(node->Text());
     RecordOf(page) = std::make_unique<TEditingFile>(node, box, page, path);
+    RecordOf(page)->RowVersion = version;
     m_edited.remove(page);
     UpdateCaption(page);
     // The container holds its own copy; a drawing stays linked to this file.
@@ -348,8 +354,32 @@ bool TBidEditor::WriteBack(TEditingFile *record, TBidContainer *container)
     try {
         if (!drawing)
             container->SaveAsDocument(file);
-        if (QFile::exists(file))
-            written = TBidDataBox::UpdateFileRecord(record->LibKind, record->NodeID, CommonProc::LoadFileIntoBlob(file));
+        if (QFile::exists(file)) {
+            const QByteArray stream = CommonProc::LoadFileIntoBlob(file);
+            try {
+                written = TBidDataBox::UpdateFileRecord(record->LibKind, record->NodeID, stream, record->RowVersion,
+                                                        &record->RowVersion);
+            } catch (const TSaveConflict &conflict) {
+                // Someone else saved the node's file since it was opened here:
+                // the edit becomes a node of its own beside it, and this page
+                // goes on with that one.
+                TBidDataBox *box = record->Box();
+                TBidNode *original = record->Node();
+                TBidNode *copy = box && original ? box->KeepFileAfterConflict(original, stream) : nullptr;
+                if (!copy)
+                    throw;
+                const QString originalCaption = record->Caption;
+                record->Repoint(copy);
+                record->RowVersion = TBidDataBox::FileRecordVersion(record->LibKind, record->NodeID);
+                if (TBidContainer *shown = ContainerOf(record->Page))
+                    shown->SetDocumentName(copy->Text());
+                written = true;
+                ShowMessage(QStringLiteral(u"提示"),
+                            QStringLiteral(u"“%1”：").arg(originalCaption) + conflict.News
+                                + QStringLiteral(u"\n您的修改已另存为节点“%1”，放在原节点之后。").arg(copy->Text()),
+                            TMsgIcon::Warning);
+            }
+        }
     } catch (...) {
         if (!drawing)
             QFile::remove(file);

@@ -113,7 +113,7 @@ public:
 private:
     void Open(TBidNode *node, bool offerSave);
     // The node's file in a temporary file; empty (the user told why) when there is none.
-    QString ExtractForShowing(TBidNode *node, TBidDataBox *box);
+    QString ExtractForShowing(TBidNode *node, TBidDataBox *box, qint64 *version = nullptr);
     void ShowDocument(TBidNode *node, TBidDataBox *box, TBidFile *page);
     void ShowPicture(TBidNode *node, TBidDataBox *box);
     std::unique_ptr<TEditingFile> &RecordOf(TBidFile *page);

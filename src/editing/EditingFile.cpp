@@ -24,6 +24,14 @@ TEditingFile::TEditingFile(TBidNode *node, TBidDataBox *box, TBidFile *page, con
     }
 }
 
+void TEditingFile::Repoint(TBidNode *node)
+{
+    m_node = TBidNodeHandle(node);
+    NodeID = node->NodeID();
+    Caption = node->Text();
+    RowVersion = -1;
+}
+
 TEditingFile::~TEditingFile()
 {
     DeleteTempFile();

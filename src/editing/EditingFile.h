@@ -37,7 +37,13 @@ public:
     TBidFile *Page = nullptr;
     QString Caption;
     QString TempPath;
+    // The version of the node's file row when it was read or last written
+    // back (-1: unknown, written without the check).
+    qint64 RowVersion = -1;
 
+    // The record follows `node` of the same box from now on (the copy that
+    // keeps an edit another user's save kept out of the original's row).
+    void Repoint(TBidNode *node);
     // Deletes the temporary file (if it is still there).
     void DeleteTempFile();
     // The record is for this node: same library and NodeID.

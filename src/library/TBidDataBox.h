@@ -98,8 +98,21 @@ public:
     // except for the nodes other users share.
     virtual int FileOwnerOf(const TBidNode *node) const;
     // Replaces a row's data; in the user library only a row of the current
-    // user. False when there is no such row.
-    static bool UpdateFileRecord(int libKind, int nodeId, const QByteArray &stream);
+    // user. False when there is no such row. Every write raises the row's
+    // version and records who wrote it when. With `expectedVersion` (not
+    // negative) the row must still have that version: when someone else
+    // wrote it since, raises TSaveConflict naming them and writes nothing.
+    // `newVersion` receives the version the row has after this write.
+    static bool UpdateFileRecord(int libKind, int nodeId, const QByteArray &stream, qint64 expectedVersion = -1,
+                                 qint64 *newVersion = nullptr);
+    // The version of a row as UpdateFileRecord keeps it; -1 without a row
+    // (`ownerId` as for ReadFileRecord).
+    static qint64 FileRecordVersion(int libKind, int nodeId, int ownerId = 0);
+    // Keeps the user's edit of `original`'s file that a conflict kept from
+    // being written: `stream` becomes a new row, and a node "caption（user的修改
+    // MM-dd HH:mm）" of the same kind refers to it right after `original`.
+    // The tree is changed, not saved. The new node.
+    TBidNode *KeepFileAfterConflict(TBidNode *original, const QByteArray &stream);
     // The keywords of a file node's row; without a row the user is told
     // caption + "节点挂接文件记录丢失" and the answer is empty.
     QString GetNodeKeywords(const TBidNode *node);

@@ -19,7 +19,9 @@
 #include "platform/sheet/SheetError.h"
 #include "platform/sheet/SheetTemplate.h"
 #include "platform/word/WordJobs.h"
+#include "users/BidUserManage.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -95,28 +97,88 @@ int TBidDataBox::ReadFileRecord(int libKind, int nodeId, QByteArray *stream, QSt
     return nodeId;
 }
 
-bool TBidDataBox::UpdateFileRecord(int libKind, int nodeId, const QByteArray &stream)
+bool TBidDataBox::UpdateFileRecord(int libKind, int nodeId, const QByteArray &stream, qint64 expectedVersion,
+                                   qint64 *newVersion)
 {
-    if (libKind == 0) {
-        if (!CurrentUserIsAdmin())
-            return false;
-        QSqlQuery q = Db::Exec(DatabaseOf(0), QStringLiteral("UPDATE Res_ResNode SET FileData = ? WHERE NodeID = ?"),
-                               {stream, nodeId});
-        if (q.numRowsAffected() <= 0)
-            return false;
-        TNodeTextIndex(DatabaseOf(0), 0).IndexStored(nodeId, stream);
-        return true;
-    }
+    if (libKind != 0 && libKind != 1)
+        return false;
+    if (libKind == 0 && !CurrentUserIsAdmin())
+        return false;
+    const QSqlDatabase db = DatabaseOf(libKind);
+    const QString table = FileTable(libKind);
+    QString condition = QStringLiteral("NodeID = ?");
+    QVariantList key{nodeId};
     if (libKind == 1) {
-        QSqlQuery q = Db::Exec(DatabaseOf(1),
-                               QStringLiteral("UPDATE Sys_UserBidLib SET FileData = ? WHERE NodeID = ? AND UserID = ?"),
-                               {stream, nodeId, CurrentUserID()});
-        if (q.numRowsAffected() <= 0)
-            return false;
-        TNodeTextIndex(DatabaseOf(1), 1).IndexStored(nodeId, stream);
-        return true;
+        condition += QStringLiteral(" AND UserID = ?");
+        key.append(CurrentUserID());
     }
-    return false;
+    Db::TWriteTransaction transaction(db);
+    QVariantList values{stream, BidUserManage().UserName, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)};
+    values += key;
+    QString sql = QStringLiteral("UPDATE ") + table
+        + QStringLiteral(" SET FileData = ?, RowVer = RowVer + 1, SavedBy = ?, SavedAt = ? WHERE ") + condition;
+    if (expectedVersion >= 0) {
+        sql += QStringLiteral(" AND RowVer = ?");
+        values.append(expectedVersion);
+    }
+    if (Db::Exec(db, sql, values).numRowsAffected() <= 0) {
+        QSqlQuery row = Db::Exec(db, QStringLiteral("SELECT SavedBy, SavedAt FROM ") + table + QStringLiteral(" WHERE ") + condition,
+                                 key);
+        if (!row.next())
+            return false;
+        const QString by = row.value(0).toString();
+        const QString at = row.value(1).toString();
+        const QString when =
+            QDateTime::fromString(at, Qt::ISODate).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const QString news = QStringLiteral(u"这个节点的文件已由用户“%1”于 %2 保存过，您的修改没有写入，以免覆盖对方保存的内容。")
+                                 .arg(by.isEmpty() ? QStringLiteral(u"（未知）") : by, when);
+        throw TSaveConflict(news, news, by, at);
+    }
+    TNodeTextIndex(db, libKind).IndexStored(nodeId, stream);
+    const qint64 version =
+        Db::Scalar(db, QStringLiteral("SELECT RowVer FROM ") + table + QStringLiteral(" WHERE ") + condition, key).toLongLong();
+    transaction.commit();
+    if (newVersion)
+        *newVersion = version;
+    return true;
+}
+
+qint64 TBidDataBox::FileRecordVersion(int libKind, int nodeId, int ownerId)
+{
+    if ((libKind != 0 && libKind != 1) || (libKind == 1 && ownerId < 0))
+        return -1;
+    const QVariant version = libKind == 1
+        ? Db::Scalar(DatabaseOf(1), QStringLiteral("SELECT RowVer FROM Sys_UserBidLib WHERE NodeID = ? AND UserID = ?"),
+                     {nodeId, ownerId > 0 ? ownerId : CurrentUserID()})
+        : Db::Scalar(DatabaseOf(0), QStringLiteral("SELECT RowVer FROM Res_ResNode WHERE NodeID = ?"), {nodeId});
+    return version.isValid() ? version.toLongLong() : -1;
+}
+
+TBidNode *TBidDataBox::KeepFileAfterConflict(TBidNode *original, const QByteArray &stream)
+{
+    if (!original || !original->IsFileNode())
+        return nullptr;
+    QString keywords;
+    ReadFileRecord(LibKind(), original->NodeID(), nullptr, &keywords, FileOwnerOf(original));
+    const int nodeId = InsertFileRecord(LibKind(), stream, keywords);
+    if (nodeId <= 0)
+        return nullptr;
+    TBidTree *tree = Tree();
+    TBidLockGuard unlocked(tree, false);
+    TBidNode *node = tree->AddNode(original);
+    if (!node) {
+        DeleteFileRecord(LibKind(), nodeId);
+        return nullptr;
+    }
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("MM-dd HH:mm"));
+    node->SetText(QStringLiteral(u"%1（%2的修改 %3）").arg(original->Text(), BidUserManage().UserName, stamp));
+    node->SetFileKind(original->FileKind());
+    node->SetNodeID(nodeId);
+    node->SetNodeType(ntFile);
+    node->SetNodeLevel(original->NodeLevel());
+    node->SetFinished(original->Finished());
+    node->SetPageBreak(original->PageBreak());
+    return node;
 }
 
 int TBidDataBox::FileOwnerOf(const TBidNode *) const

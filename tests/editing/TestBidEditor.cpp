@@ -332,6 +332,43 @@ TEST_F(EditorTest, ADocumentWhoseRowIsGoneStaysOnItsPage)
     EXPECT_TRUE(editor->UserContainer()->Application()->ActiveDocument()->Content()->Text().startsWith(u"一甲"));
 }
 
+// The same user on a second machine saved the document while it was open
+// here: neither edit is lost. Theirs stays in the row, ours becomes a node
+// of its own right after it, and the page goes on with that one.
+TEST_F(EditorTest, AnEditOfAFileSavedElsewhereMeanwhileIsKeptAsACopy)
+{
+    TBidNode *a = Attach(material, MakeDocument(QStringLiteral("a.docx"), QStringLiteral(u"原文")));
+    const int id = a->NodeID();
+    material->OpenNodeFile(a);
+    Type(editor->UserContainer(), QStringLiteral(u"这里改的"));
+    const QByteArray theirs = CommonProc::LoadFileIntoBlob(MakeDocument(QStringLiteral("t.docx"), QStringLiteral(u"那边改的")));
+    Db::Exec(UserDb(),
+             QStringLiteral("UPDATE Sys_UserBidLib SET FileData = ?, RowVer = RowVer + 1, SavedBy = ?, SavedAt = ? WHERE NodeID = ?"),
+             {theirs, QStringLiteral(u"张工"), QStringLiteral("2026-12-01T08:30:00Z"), id});
+
+    EXPECT_TRUE(editor->SaveEditedFiles());
+    ASSERT_EQ(prompt.texts().size(), 1);
+    EXPECT_TRUE(prompt.texts().first().contains(QStringLiteral(u"张工"))) << prompt.texts().first().toStdString();
+    EXPECT_EQ(StoredText(1, id), QStringLiteral(u"那边改的\r"));
+    TBidNode *copy = a->NextSibling();
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->IsFileNode());
+    EXPECT_NE(copy->NodeID(), id);
+    EXPECT_TRUE(copy->Text().startsWith(QStringLiteral(u"a（"))) << copy->Text().toStdString();
+    EXPECT_TRUE(prompt.texts().first().contains(copy->Text()));
+    EXPECT_EQ(StoredText(1, copy->NodeID()), QStringLiteral(u"这里改的原文\r"));
+    ASSERT_TRUE(editor->UserRecord());
+    EXPECT_EQ(editor->UserRecord()->NodeID, copy->NodeID());
+    EXPECT_NE(material->Tree()->LastChange(), bcNoChange);
+
+    // What is typed next goes into the copy, without another message.
+    Type(editor->UserContainer(), QStringLiteral(u"再改"));
+    EXPECT_TRUE(editor->SaveEditedFiles());
+    EXPECT_EQ(prompt.texts().size(), 1);
+    EXPECT_EQ(StoredText(1, copy->NodeID()), QStringLiteral(u"这里改的再改原文\r"));
+    EXPECT_EQ(StoredText(1, id), QStringLiteral(u"那边改的\r"));
+}
+
 TEST_F(EditorTest, WhatAnOutsideProgramSavesGoesBackLikeAnEdit)
 {
     TBidNode *a = Attach(material, MakeDocument(QStringLiteral("a.docx"), QStringLiteral(u"甲")));

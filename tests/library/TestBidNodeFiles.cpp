@@ -304,6 +304,50 @@ TEST_F(NodeFiles, SystemLibraryFilesAreWrittenOnlyByAnAdministrator)
     EXPECT_EQ(StoredData(0, id), QByteArray("PK\x03\x04 a"));
 }
 
+// Two places writing one node file: a write that read an older version than
+// the row has is refused, names who wrote the row, and changes nothing.
+TEST_F(NodeFiles, AFileWrittenByOthersSinceItWasReadIsNotWrittenOver)
+{
+    struct Case {
+        int libKind;
+        const char *table;
+    };
+    for (const Case &c : {Case{1, "Sys_UserBidLib"}, Case{0, "Res_ResNode"}}) {
+        SCOPED_TRACE(c.table);
+        TBidDataBox *target = c.libKind == 1 ? box : SysBox(0);
+        target->Tree()->SetSelected(nullptr);
+        TBidNode *node = target->AddFileNode(MakeFile(QStringLiteral("v.docx"), "PK\x03\x04 first"), fkWord, QString());
+        ASSERT_TRUE(node);
+        const int id = node->NodeID();
+        const qint64 read = TBidDataBox::FileRecordVersion(c.libKind, id);
+        ASSERT_GE(read, 0);
+        qint64 now = -1;
+        ASSERT_TRUE(TBidDataBox::UpdateFileRecord(c.libKind, id, CommonProc::Compress("second"), read, &now));
+        EXPECT_EQ(now, read + 1);
+        EXPECT_EQ(TBidDataBox::FileRecordVersion(c.libKind, id), now);
+
+        // Someone else writes the row.
+        Db::Exec(c.libKind == 1 ? UserDb() : SysDb(),
+                 QStringLiteral("UPDATE %1 SET FileData = ?, RowVer = RowVer + 1, SavedBy = ?, SavedAt = ? WHERE NodeID = ?")
+                     .arg(QLatin1String(c.table)),
+                 {CommonProc::Compress("theirs"), QStringLiteral(u"李工"), QStringLiteral("2026-12-01T08:30:00Z"), id});
+        try {
+            TBidDataBox::UpdateFileRecord(c.libKind, id, CommonProc::Compress("mine"), now, &now);
+            ADD_FAILURE() << "an older version was written over";
+        } catch (const TSaveConflict &conflict) {
+            EXPECT_EQ(conflict.SavedBy, QStringLiteral(u"李工"));
+            EXPECT_TRUE(conflict.News.contains(QStringLiteral(u"李工"))) << conflict.News.toStdString();
+        }
+        EXPECT_EQ(StoredData(c.libKind, id), QByteArray("theirs"));
+        // Without a version (the generated bid attached to its project) the
+        // write goes through, and still counts as one.
+        const qint64 before = TBidDataBox::FileRecordVersion(c.libKind, id);
+        EXPECT_TRUE(TBidDataBox::UpdateFileRecord(c.libKind, id, CommonProc::Compress("forced")));
+        EXPECT_EQ(TBidDataBox::FileRecordVersion(c.libKind, id), before + 1);
+        EXPECT_EQ(TBidDataBox::FileRecordVersion(c.libKind, 999999), -1);
+    }
+}
+
 TEST_F(NodeFiles, KeywordsOfAMissingRow)
 {
     Fill(box, "<Tree><Node name=\"Lost\" NodeType=\"1\" NodeID=\"999\"></Node></Tree>");
