@@ -4,6 +4,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/Dialect.h"
+#include "users/BidUserManage.h"
 
 namespace {
 
@@ -94,9 +95,9 @@ void Delete(int nodeId)
 QList<TProjectType> Types()
 {
     QList<TProjectType> types;
-    QSqlQuery q = Db::Exec(UserDb(), QStringLiteral("SELECT DISTINCT PrjLXID, PrjLXName FROM SYS_ProjectLX ORDER BY PrjLXID"));
+    QSqlQuery q = Db::Exec(UserDb(), QStringLiteral("SELECT PrjLXID, PrjLXName, RowVer FROM SYS_ProjectLX ORDER BY PrjLXID"));
     while (q.next())
-        types.append({q.value(0).toInt(), q.value(1).toString()});
+        types.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toLongLong()});
     return types;
 }
 
@@ -138,14 +139,56 @@ int AddType(const QString &name)
                                       QStringLiteral("PrjLXID")));
 }
 
-void RenameType(int id, const QString &name)
+namespace {
+
+// The conflict of a change to type `id` that found it renamed by someone
+// else; a TBidError when the type is gone.
+[[noreturn]] void RaiseTypeChanged(int id, const QString &change)
 {
-    Db::Exec(UserDb(), QStringLiteral("UPDATE SYS_ProjectLX SET PrjLXName = ? WHERE PrjLXID = ?"), {name, id});
+    QSqlQuery row = Db::Exec(UserDb(), QStringLiteral("SELECT PrjLXName, SavedBy, SavedAt FROM SYS_ProjectLX WHERE PrjLXID = ?"),
+                             {id});
+    if (!row.next())
+        throw TBidError(QStringLiteral(u"这种类型已被其他用户删除。"));
+    const QString by = row.value(1).toString();
+    const QString at = row.value(2).toString();
+    const QString when =
+        QDateTime::fromString(at, Qt::ISODate).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString news = QStringLiteral(u"这种类型已由用户“%1”于 %2 改为“%3”，您的%4没有执行，以免覆盖对方的修改。")
+                             .arg(by.isEmpty() ? QStringLiteral(u"（未知）") : by, when, row.value(0).toString(), change);
+    throw TSaveConflict(news, news, by, at);
 }
 
-void DeleteType(int id)
+} // namespace
+
+void RenameType(int id, const QString &name, qint64 expectedVersion)
 {
-    Db::Exec(UserDb(), QStringLiteral("DELETE FROM SYS_ProjectLX WHERE PrjLXID = ?"), {id});
+    Db::TWriteTransaction transaction(UserDb());
+    QVariantList values{name, BidUserManage().UserName, QDateTime::currentDateTimeUtc().toString(Qt::ISODate), id};
+    QString sql = QStringLiteral("UPDATE SYS_ProjectLX SET PrjLXName = ?, RowVer = RowVer + 1, SavedBy = ?, SavedAt = ? "
+                                 "WHERE PrjLXID = ?");
+    if (expectedVersion >= 0) {
+        sql += QStringLiteral(" AND RowVer = ?");
+        values.append(expectedVersion);
+    }
+    if (Db::Exec(UserDb(), sql, values).numRowsAffected() <= 0)
+        RaiseTypeChanged(id, QStringLiteral(u"修改"));
+    transaction.commit();
+}
+
+void DeleteType(int id, qint64 expectedVersion)
+{
+    Db::TWriteTransaction transaction(UserDb());
+    if (TypeInUse(id))
+        throw TBidError(QStringLiteral(u"某个工程项目正在使用此类型，不能删除！"));
+    QVariantList values{id};
+    QString sql = QStringLiteral("DELETE FROM SYS_ProjectLX WHERE PrjLXID = ?");
+    if (expectedVersion >= 0) {
+        sql += QStringLiteral(" AND RowVer = ?");
+        values.append(expectedVersion);
+    }
+    if (Db::Exec(UserDb(), sql, values).numRowsAffected() <= 0 && TypeName(id))
+        RaiseTypeChanged(id, QStringLiteral(u"删除"));
+    transaction.commit();
 }
 
 QString StoredDate(const QDateTime &time)

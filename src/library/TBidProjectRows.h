@@ -24,6 +24,7 @@ struct TProjectType
 {
     int PrjLXID = 0;
     QString PrjLXName;
+    qint64 RowVer = 0; // raised by every rename
 };
 
 // The project rows and the project types of the user library. Every value is
@@ -55,8 +56,15 @@ bool TypeNameTaken(const QString &name, int exceptId = 0);
 bool TypeInUse(int id);
 // A new type; its number.
 int AddType(const QString &name);
-void RenameType(int id, const QString &name);
-void DeleteType(int id);
+// Renames type `id`. With `expectedVersion` (not negative) the type must
+// still be as it was read: when another user renamed it since, raises
+// TSaveConflict naming them and changes nothing. Raises TBidError when the
+// type is gone.
+void RenameType(int id, const QString &name, qint64 expectedVersion = -1);
+// Deletes type `id` unless a project uses it (checked in the same
+// transaction: raises TBidError) or, with `expectedVersion`, another user
+// renamed it since it was read (TSaveConflict). A type already gone is no error.
+void DeleteType(int id, qint64 expectedVersion = -1);
 
 // The creation time as stored (ISO 8601 text) and as read back.
 QString StoredDate(const QDateTime &time);

@@ -1,5 +1,7 @@
 #include "ProjectLXManageFrm.h"
 
+#include "library/TBidDataBox.h"
+
 #include "library/TBidProjectRows.h"
 #include "platform/core/BidError.h"
 #include "platform/core/Prompt.h"
@@ -74,6 +76,7 @@ void TProjectLXForm::Reload(int selectId)
         grdTypes->insertRow(row);
         auto *item = new QTableWidgetItem(type.PrjLXName);
         item->setData(Qt::UserRole, type.PrjLXID);
+        item->setData(Qt::UserRole + 1, type.RowVer);
         grdTypes->setItem(row, 0, item);
     }
     if (grdTypes->rowCount() > 0)
@@ -122,7 +125,20 @@ void TProjectLXForm::DeleteType()
     if (!AskYesNo(QStringLiteral(u"提示"), QStringLiteral(u"您真的要删除这种类型吗？")))
         return;
     const int row = grdTypes->currentRow();
-    ProjectRows::DeleteType(id);
+    qint64 version = CurrentTypeVersion();
+    for (;;) {
+        try {
+            ProjectRows::DeleteType(id, version);
+            break;
+        } catch (const TSaveConflict &conflict) {
+            // Renamed by someone else meanwhile: shown as it is now, and
+            // deleted only when the user still wants that.
+            Reload(id);
+            if (!AskYesNo(QStringLiteral(u"提示"), conflict.News + QStringLiteral(u"\n是否仍要删除这种类型？")))
+                return;
+            version = CurrentTypeVersion();
+        }
+    }
     Reload(0);
     if (grdTypes->rowCount() > 0)
         grdTypes->setCurrentCell(qMin(row, grdTypes->rowCount() - 1), 0);
@@ -134,17 +150,36 @@ void TProjectLXForm::ModifyType()
     if (id <= 0)
         return;
     const QString old = grdTypes->item(grdTypes->currentRow(), 0)->text();
+    qint64 version = CurrentTypeVersion();
     for (;;) {
         const QString name = InputBox(QStringLiteral(u"输入"), QStringLiteral(u"类型名称"), old).trimmed();
         if (name == old.trimmed())
             return;
-        if (ProjectRows::TypeNameTaken(name, id)) {
-            ShowMessage(QStringLiteral(u"提示"), QStringLiteral(u"该类型名已经存在，请输入一个新的类型名称。"));
-            SelectType(id);
-            continue;
+        for (;;) {
+            if (ProjectRows::TypeNameTaken(name, id)) {
+                ShowMessage(QStringLiteral(u"提示"), QStringLiteral(u"该类型名已经存在，请输入一个新的类型名称。"));
+                SelectType(id);
+                break;
+            }
+            try {
+                ProjectRows::RenameType(id, name, version);
+                Reload(id);
+                return;
+            } catch (const TSaveConflict &conflict) {
+                // Renamed by someone else meanwhile: their name is shown, and
+                // ours replaces it only when the user says so.
+                Reload(id);
+                if (!AskYesNo(QStringLiteral(u"提示"),
+                              conflict.News + QStringLiteral(u"\n是否仍将其改为“%1”？").arg(name)))
+                    return;
+                version = CurrentTypeVersion();
+            }
         }
-        ProjectRows::RenameType(id, name);
-        Reload(id);
-        return;
     }
+}
+
+qint64 TProjectLXForm::CurrentTypeVersion() const
+{
+    const QTableWidgetItem *item = grdTypes->item(grdTypes->currentRow(), 0);
+    return item ? item->data(Qt::UserRole + 1).toLongLong() : -1;
 }

@@ -17,6 +17,8 @@ public:
 
     // The number of the type in the current row, 0 without one.
     int CurrentTypeID() const;
+    // The version of the selected type as the grid read it (-1: none).
+    qint64 CurrentTypeVersion() const;
     void SelectType(int id);
 
     QTableWidget *Grid() const { return grdTypes; }

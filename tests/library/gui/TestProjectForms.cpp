@@ -240,3 +240,48 @@ TEST_F(ProjectForms, TypeNamesStayUniqueWithoutRegardToCase)
     EXPECT_TRUE(prompt.texts().contains(QStringLiteral(u"该类型名已经存在，请输入一个新的类型名称。")));
     EXPECT_EQ(ProjectRows::TypeName(landscape), QStringLiteral("LANDSCAPE"));
 }
+
+// Another user renames a type while the manager shows it: neither a rename
+// nor a delete from here goes over theirs unasked; the user sees their name
+// and decides.
+TEST_F(ProjectForms, ATypeRenamedByAnotherUserIsNeverChangedOverUnasked)
+{
+    const int road = TypeId(QStringLiteral(u"公路工程"));
+    TProjectLXForm form;
+    const auto renameElsewhere = [&](const QString &name) {
+        Db::Exec(UserDb(),
+                 QStringLiteral("UPDATE SYS_ProjectLX SET PrjLXName = ?, RowVer = RowVer + 1, SavedBy = ?, SavedAt = ? "
+                                "WHERE PrjLXID = ?"),
+                 {name, QStringLiteral(u"李工"), QStringLiteral("2026-12-01T08:30:00Z"), road});
+    };
+
+    renameElsewhere(QStringLiteral(u"公路桥梁工程"));
+    form.SelectType(road);
+    prompt.nextInput(QStringLiteral(u"高速公路工程"));
+    prompt.nextAnswer(TMsgAnswer::No);
+    form.ModifyButton()->click();
+    EXPECT_TRUE(prompt.lastText().contains(QStringLiteral(u"李工"))) << prompt.lastText().toStdString();
+    EXPECT_TRUE(prompt.lastText().contains(QStringLiteral(u"公路桥梁工程")));
+    EXPECT_EQ(ProjectRows::TypeName(road), QStringLiteral(u"公路桥梁工程"));
+    EXPECT_EQ(form.Grid()->item(form.Grid()->currentRow(), 0)->text(), QStringLiteral(u"公路桥梁工程"));
+
+    // Asked again, the user keeps their name.
+    renameElsewhere(QStringLiteral(u"公路工程（新）"));
+    prompt.nextInput(QStringLiteral(u"高速公路工程"));
+    prompt.nextAnswer(TMsgAnswer::Yes);
+    form.ModifyButton()->click();
+    EXPECT_EQ(ProjectRows::TypeName(road), QStringLiteral(u"高速公路工程"));
+
+    // A delete of a type renamed meanwhile asks once more.
+    renameElsewhere(QStringLiteral(u"公路工程"));
+    prompt.nextAnswer(TMsgAnswer::Yes);
+    prompt.nextAnswer(TMsgAnswer::No);
+    form.DeleteButton()->click();
+    EXPECT_TRUE(prompt.lastText().contains(QStringLiteral(u"李工")));
+    EXPECT_EQ(ProjectRows::TypeName(road), QStringLiteral(u"公路工程"));
+
+    // A project that took the type meanwhile keeps it.
+    NewProject(QStringLiteral(u"甲"), Month(2003, 12), road);
+    EXPECT_THROW(ProjectRows::DeleteType(road), TBidError);
+    EXPECT_TRUE(ProjectRows::TypeName(road));
+}
