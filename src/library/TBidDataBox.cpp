@@ -6,6 +6,7 @@
 #include "TBidCommands.h"
 #include "TBidLib.h"
 #include "TBidNode.h"
+#include "TBidProjectRows.h"
 #include "TBidRecycleBox.h"
 #include "TBidTree.h"
 #include "TBidTreeModel.h"
@@ -224,7 +225,7 @@ bool TBidDataBox::SaveTree()
 void TBidDataBox::KeepWorkAfterConflict(const TSaveConflict &conflict)
 {
     const QSqlDatabase db = Database();
-    // The stored tree's file nodes: rows the copy must not share with it.
+    // The stored tree's file and project nodes: rows the copy must not share with it.
     QSet<int> storedIds;
     {
         QSqlQuery row = Db::Exec(db,
@@ -255,9 +256,15 @@ void TBidDataBox::KeepWorkAfterConflict(const TSaveConflict &conflict)
                 node->SetNodeID(id);
         });
         for (TBidNode *node = Tree()->Model()->First(); node; node = node->NextInTreeOrder()) {
-            if (node->NodeType() != ntFile || !storedIds.contains(node->NodeID()))
+            const bool project = node->NodeType() == ntProject && LibKind() == 1;
+            if ((node->NodeType() != ntFile && !project) || !storedIds.contains(node->NodeID()))
                 continue;
             const int copy = DuplicateNodeFile(LibKind(), LibKind(), node->NodeID(), FileOwnerOf(node));
+            // A project of the current bid box takes its information along:
+            // the copy's project is one of its own, not the stored one's.
+            if (project && copy > 0)
+                if (const std::optional<TProjectInfo> info = ProjectRows::Read(node->NodeID()))
+                    ProjectRows::Insert(copy, CurrentUserID(), *info);
             swapped.append({node, node->NodeID()});
             node->SetNodeID(copy > 0 ? copy : 0);
         }

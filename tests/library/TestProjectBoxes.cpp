@@ -419,3 +419,53 @@ TEST_F(ProjectBox, CopyingLeavesTheProjectNodesThemselvesOffTheClipboard)
     EXPECT_EQ(BidClipboard().Nodes(), QList<TBidNode *>{title});
     BidClipboard().Clear();
 }
+
+// The current bid box saved elsewhere meanwhile: the copy that keeps this
+// side's work holds projects of its own (information and bid document), so
+// that nothing done in the copy changes the stored projects.
+TEST_F(ProjectTest, ACopyOfTheCurrentBidBoxMadeByASaveConflictHasProjectsOfItsOwn)
+{
+    TBidDataBox *box = Projects();
+    TBidNode *project = NewProject(QStringLiteral(u"甲"), Month(2003, 12), TypeId(QStringLiteral(u"公路工程")));
+    ASSERT_TRUE(project);
+    ASSERT_TRUE(box->SaveBox() || box->Tree()->LastChange() == bcNoChange);
+    const int projectId = project->NodeID();
+    const QString projectName = project->Text();
+    const std::optional<TProjectInfo> info = ProjectRows::Read(projectId);
+    ASSERT_TRUE(info);
+    box->Tree()->SetSelected(project);
+    TBidNode *title = box->NewChildTitle();
+    ASSERT_TRUE(title);
+    title->SetText(QStringLiteral(u"这边加的章节"));
+    // The same user saved the box on another machine.
+    Db::Exec(UserDb(),
+             QStringLiteral("UPDATE Sys_UserBox SET RowVer = RowVer + 1, SavedBy = ?, SavedAt = ? WHERE BoxID = 1 AND UserID = ?"),
+             {QStringLiteral(u"另一台电脑"), QStringLiteral("2026-12-01T08:30:00Z"), BidUserManage().UserID});
+
+    prompt.clear();
+    ASSERT_TRUE(box->SaveBox());
+    ASSERT_FALSE(box->ConflictCopyName().isEmpty());
+    auto *copyBox = qobject_cast<TBidDataBox *>(userLib->Box(userLib->BoxCount() - 1));
+    ASSERT_TRUE(copyBox);
+    EXPECT_EQ(copyBox->Caption(), box->ConflictCopyName());
+    TBidNode *copied = nullptr;
+    for (TBidNode *n = copyBox->Tree()->Model()->First(); n; n = n->NextInTreeOrder())
+        if (n->NodeType() == ntProject && n->Text() == projectName)
+            copied = n;
+    ASSERT_TRUE(copied) << Outline(copyBox).toStdString();
+    EXPECT_TRUE(Outline(copyBox).contains(QStringLiteral(u"这边加的章节")));
+    EXPECT_NE(copied->NodeID(), projectId);
+    const std::optional<TProjectInfo> copiedInfo = ProjectRows::Read(copied->NodeID());
+    ASSERT_TRUE(copiedInfo) << "the copy's project has no information row";
+    EXPECT_EQ(copiedInfo->PrjName, info->PrjName);
+    EXPECT_EQ(copiedInfo->PrjLXID, info->PrjLXID);
+    QByteArray original, duplicate;
+    ASSERT_GT(TBidDataBox::ReadFileRecord(1, projectId, &original, nullptr), 0);
+    ASSERT_GT(TBidDataBox::ReadFileRecord(1, copied->NodeID(), &duplicate, nullptr), 0);
+    EXPECT_EQ(original, duplicate);
+    // Changing the copy's project leaves the stored one as it was.
+    TProjectInfo changed = *copiedInfo;
+    changed.PrjName = QStringLiteral(u"改过的名称");
+    ASSERT_TRUE(ProjectRows::Update(copied->NodeID(), changed));
+    EXPECT_EQ(ProjectRows::Read(projectId)->PrjName, info->PrjName);
+}
