@@ -10,6 +10,8 @@
 #include "library/BidNodeKinds.h"
 #include "library/TBidDataBox.h"
 #include "library/TBidTree.h"
+#include "platform/db/Database.h"
+#include "platform/db/ServerConnection.h"
 #include "platform/container/BidContainer.h"
 #include "platform/core/BidError.h"
 
@@ -87,9 +89,13 @@ void TBidMainForm::SaveBoxCommand()
     const int written = m_editor ? m_editor->WrittenBackCount() : 0;
     bool saved = false;
     try {
-        saved = box->SaveBox();
+        Db::RetryOnConnectionLoss([&] { saved = box->SaveBox(); },
+                                  QStringLiteral(u"标书箱“%1”没有保存。").arg(name));
     } catch (const TBidError &e) {
-        TBidApplication::ShowError(e.message());
+        // A lost connection the user chose not to retry was told already.
+        const auto *db = dynamic_cast<const Db::TDbError *>(&e);
+        if (!db || (db->failure() != Db::TDbFailure::Lost && db->failure() != Db::TDbFailure::Unreachable))
+            TBidApplication::ShowError(e.message());
         statusBar()->showMessage(QStringLiteral(u"标书箱“%1”没有保存。").arg(name), 15000);
         UpdateCommands();
         return;

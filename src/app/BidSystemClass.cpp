@@ -12,6 +12,8 @@
 #include "base/BidData.h"
 #include "base/BidGlobals.h"
 #include "base/BidSysInfo.h"
+#include "platform/db/Database.h"
+#include "platform/db/ServerConnection.h"
 #include "platform/core/BidError.h"
 #include "platform/core/Prompt.h"
 #include "platform/core/PrivateTemp.h"
@@ -344,7 +346,8 @@ bool TBidSystem::SaveSystemLibraryOnExit()
     if (!BidUserManage().IsSys || !m_sysFrame)
         return true;
     try {
-        SysLibFrame()->Library()->SaveAllBoxes();
+        Db::RetryOnConnectionLoss([this] { SysLibFrame()->Library()->SaveAllBoxes(); },
+                                  QStringLiteral(u"系统标书库没有保存。"));
     } catch (const TBidError &e) {
         // Leaving now would lose the changes: the user decides.
         return Prompt().message(TBidMainForm::AppTitle(),
@@ -363,7 +366,8 @@ void TBidSystem::Finish()
     // 16. The user library saves all its boxes.
     if (m_userFrame) {
         try {
-            UserLibFrame()->Library()->SaveAllBoxes();
+            Db::RetryOnConnectionLoss([this] { UserLibFrame()->Library()->SaveAllBoxes(); },
+                                      QStringLiteral(u"用户标书库没有保存。"));
         } catch (const TBidError &e) {
             TBidApplication::ShowError(QStringLiteral(u"用户标书库保存出错：") + e.message());
         }

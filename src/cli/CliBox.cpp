@@ -13,6 +13,7 @@
 #include "library/TBidTreeStream.h"
 #include "platform/core/BidError.h"
 #include "platform/db/Database.h"
+#include "platform/db/ServerConnection.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -59,6 +60,16 @@ public:
     explicit TLibraries(const QString &root)
     {
         const TBidSysInfo info(root);
+        // An installation whose settings name a database server keeps both
+        // libraries there; the sessions only read.
+        const Db::TServerSettings server = Db::TServerSettings::FromSettingsFile(info.SettingsFile());
+        if (server.isServer()) {
+            sys = Db::OpenServer(kSysConnection, server, QStringLiteral("Bid_SysLib"));
+            user = Db::OpenServer(kUserConnection, server, QStringLiteral("Bid_UserLib"));
+            for (const QSqlDatabase &db : {sys, user})
+                Db::Exec(db, QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+            return;
+        }
         if (!QFileInfo(info.DataPath()).isDir())
             throw TBidError(QStringLiteral(u"不是Tendrix的安装目录（没有Data文件夹）：") + QDir::toNativeSeparators(root));
         // The system library where the settings put it, as the program opens

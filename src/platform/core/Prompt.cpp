@@ -11,6 +11,7 @@ public:
         case TMsgButtons::Ok:
             return TMsgAnswer::Ok;
         case TMsgButtons::OkCancel:
+        case TMsgButtons::RetryCancel:
             return TMsgAnswer::Cancel;
         case TMsgButtons::YesNo:
         case TMsgButtons::YesNoCancel:

@@ -11,8 +11,8 @@
 // tests install a scripted one that records every text and gives the next
 // answer from a script.
 enum class TMsgIcon { None, Information, Warning, Error, Question };
-enum class TMsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
-enum class TMsgAnswer { Ok, Cancel, Yes, No };
+enum class TMsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+enum class TMsgAnswer { Ok, Cancel, Yes, No, Retry };
 
 struct TFileDialogRequest
 {

@@ -6,6 +6,7 @@
 #include "SchemaSteps.h"
 
 #include "platform/core/BidError.h"
+#include "platform/core/Prompt.h"
 
 #include <QAtomicInt>
 #include <QFile>
@@ -216,6 +217,26 @@ QStringList InitServer(const TServerSettings &settings, const QString &shareDir,
         cleanup();
     }
     return changed;
+}
+
+void RetryOnConnectionLoss(const std::function<void()> &work, const QString &what)
+{
+    for (;;) {
+        try {
+            work();
+            return;
+        } catch (const TDbError &e) {
+            if (e.failure() != TDbFailure::Lost && e.failure() != TDbFailure::Unreachable)
+                throw;
+            const TMsgAnswer answer =
+                Prompt().message(QStringLiteral(u"数据库服务器"),
+                                 what + QStringLiteral(u"\n") + e.message()
+                                     + QStringLiteral(u"\n\n您的修改仍在。网络恢复后请按“重试”；按“取消”则暂不保存。"),
+                                 TMsgIcon::Warning, TMsgButtons::RetryCancel);
+            if (answer != TMsgAnswer::Retry)
+                throw;
+        }
+    }
 }
 
 } // namespace Db

@@ -49,6 +49,13 @@ QSqlDatabase OpenServer(const QString &connectionName, const TServerSettings &se
 QStringList InitServer(const TServerSettings &settings, const QString &shareDir, bool withSample,
                        const std::function<void(const QString &dbName, int fromVersion, int toVersion)> &progress = {});
 
+// Runs `work` and, when it fails because the connection to the database
+// server broke off or the server cannot be reached, tells the user (`what`
+// says what was being done) and offers "重试": each try runs on a connection
+// made anew, and nothing the user changed is dropped meanwhile. Other
+// failures, and one the user gives up on ("取消"), reach the caller.
+void RetryOnConnectionLoss(const std::function<void()> &work, const QString &what);
+
 // The server's own maintenance for the installation's database: VACUUM
 // ANALYZE (space of deleted rows reused, statistics brought up to date).
 // Runs beside other users; raises TBidError when the server refuses.

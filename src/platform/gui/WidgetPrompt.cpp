@@ -29,7 +29,7 @@ TMsgAnswer TWidgetPrompt::message(const QString &caption, const QString &text, T
     case TMsgIcon::Error: box.setIcon(QMessageBox::Critical); break;
     case TMsgIcon::Question: box.setIcon(QMessageBox::Question); break;
     }
-    QPushButton *ok = nullptr, *cancel = nullptr, *yes = nullptr, *no = nullptr;
+    QPushButton *ok = nullptr, *cancel = nullptr, *yes = nullptr, *no = nullptr, *retry = nullptr;
     switch (buttons) {
     case TMsgButtons::Ok:
         ok = box.addButton(QStringLiteral(u"确定"), QMessageBox::AcceptRole);
@@ -46,13 +46,18 @@ TMsgAnswer TWidgetPrompt::message(const QString &caption, const QString &text, T
         cancel = box.addButton(QStringLiteral(u"取消"), QMessageBox::RejectRole);
         box.setEscapeButton(cancel);
         break;
+    case TMsgButtons::RetryCancel:
+        retry = box.addButton(QStringLiteral(u"重试"), QMessageBox::AcceptRole);
+        cancel = box.addButton(QStringLiteral(u"取消"), QMessageBox::RejectRole);
+        box.setEscapeButton(cancel);
+        break;
     case TMsgButtons::YesNo:
         yes = box.addButton(QStringLiteral(u"是"), QMessageBox::YesRole);
         no = box.addButton(QStringLiteral(u"否"), QMessageBox::NoRole);
         box.setEscapeButton(no);
         break;
     }
-    box.setDefaultButton(ok ? ok : yes);
+    box.setDefaultButton(ok ? ok : retry ? retry : yes);
     box.exec();
     QAbstractButton *clicked = box.clickedButton();
     if (clicked && clicked == ok)
@@ -61,6 +66,8 @@ TMsgAnswer TWidgetPrompt::message(const QString &caption, const QString &text, T
         return TMsgAnswer::Yes;
     if (clicked && clicked == no)
         return TMsgAnswer::No;
+    if (clicked && clicked == retry)
+        return TMsgAnswer::Retry;
     if (buttons == TMsgButtons::Ok)
         return TMsgAnswer::Ok;
     return buttons == TMsgButtons::YesNo ? TMsgAnswer::No : TMsgAnswer::Cancel;

@@ -10,8 +10,10 @@
 #include "platform/db/ServerImport.h"
 #include "support/PgTestServer.h"
 #include "support/RunCli.h"
+#include "support/ScriptedPrompt.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -243,6 +245,53 @@ TEST_F(Server, ADroppedConnectionDuringASaveIsToldAndWritesNothing)
         transaction.commit();
     }
     EXPECT_EQ(Db::Scalar(sys, QStringLiteral("SELECT count(*) FROM Res_BoxLX WHERE SM = 'whole'")).toInt(), 2);
+}
+
+// A save cut off by the server: the user is told and offered "重试", which
+// runs the whole save again on a new connection; "取消" leaves it unsaved.
+TEST_F(Server, ASaveCutOffByTheServerIsTriedAgainWhenTheUserSaysSo)
+{
+    const Db::TServerSettings s = PgTest::Settings(database);
+    ASSERT_EQ(RunCli({QStringLiteral("server"), QStringLiteral("init"), Url(s)}).code, 0);
+    QSqlDatabase sys = Db::OpenServer(QStringLiteral("srv"), s, QStringLiteral("Bid_SysLib"));
+    TScriptedPrompt prompt;
+    TPrompt *previous = SetPrompt(&prompt);
+    const auto restore = qScopeGuard([previous] { SetPrompt(previous); });
+    int tries = 0;
+    const auto save = [&](const QString &value, int cutOffs) {
+        ++tries;
+        Db::TWriteTransaction transaction(sys);
+        Db::Exec(sys, QStringLiteral("UPDATE Res_BoxLX SET SM = ? WHERE BoxID = 1"), {value});
+        if (tries <= cutOffs)
+            PgTest::Admin(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '%1' "
+                                         "AND pid <> pg_backend_pid()")
+                              .arg(database));
+        Db::Exec(sys, QStringLiteral("UPDATE Res_BoxLX SET SM = ? WHERE BoxID = 2"), {value});
+        transaction.commit();
+    };
+
+    prompt.nextAnswer(TMsgAnswer::Retry);
+    Db::RetryOnConnectionLoss([&] { save(QStringLiteral("whole"), 1); }, QStringLiteral(u"标书箱“甲”没有保存。"));
+    EXPECT_EQ(tries, 2);
+    ASSERT_EQ(prompt.shown().size(), 1);
+    EXPECT_EQ(prompt.shown().first().buttons, TMsgButtons::RetryCancel);
+    EXPECT_TRUE(prompt.lastText().contains(QStringLiteral(u"标书箱“甲”没有保存。")));
+    EXPECT_TRUE(prompt.lastText().contains(QStringLiteral(u"连接已断开"))) << prompt.lastText().toStdString();
+    EXPECT_EQ(Db::Scalar(sys, QStringLiteral("SELECT count(*) FROM Res_BoxLX WHERE SM = 'whole'")).toInt(), 2);
+
+    // Given up on: the failure reaches the caller and nothing is half-written.
+    tries = 0;
+    prompt.nextAnswer(TMsgAnswer::Cancel);
+    EXPECT_THROW(Db::RetryOnConnectionLoss([&] { save(QStringLiteral("half"), 1); }, QStringLiteral(u"保存")),
+                 Db::TDbError);
+    EXPECT_EQ(tries, 1);
+    EXPECT_EQ(Db::Scalar(sys, QStringLiteral("SELECT count(*) FROM Res_BoxLX WHERE SM = 'half'")).toInt(), 0);
+    // Other failures are not offered a retry.
+    prompt.clear();
+    EXPECT_THROW(Db::RetryOnConnectionLoss([&] { Db::Exec(sys, QStringLiteral("SELECT no_such_column FROM Res_BoxLX")); },
+                                           QStringLiteral(u"保存")),
+                 TBidError);
+    EXPECT_TRUE(prompt.shown().isEmpty());
 }
 
 TEST_F(Server, MaintenanceRunsTheServersOwnVacuumAnalyze)
