@@ -700,15 +700,20 @@ void TQuarix::Unit08(TWordApplication &word)
             const double price = k.value(3).toDouble();
             QStringList cells{k.value(0).toString().trimmed(), k.value(1).toString().trimmed(), k.value(2).toString().trimmed(),
                               Money(price)};
+            bool used = false;
             for (int i = 0; i < kItems; ++i) {
                 const double quota = k.value(4 + 2 * i).toDouble();
                 const double quantity = k.value(5 + 2 * i).toDouble();
-                if (!page.present[i] || (quota == 0 && quantity == 0))
+                if (!page.present[i] || (quota == 0 && quantity == 0)) {
                     cells << QString() << QString() << QString();
-                else
+                } else {
                     cells << Quantity(quota) << Quantity(quantity) << Money(quantity * price);
+                    used = true;
+                }
             }
-            keys.append(cells);
+            // A resource none of the page's sub-items uses is not listed.
+            if (used)
+                keys.append(cells);
         }
         TOtherCosts others[kItems];
         QSqlQuery o = Query(QStringLiteral("select A.RCJCode,B.JEvalue1,B.JEValue2,B.JEValue3,B.JEValue4 From BD04_4 A,BD04_3F B "
