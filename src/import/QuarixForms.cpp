@@ -39,13 +39,14 @@ const QString kSignatures = QStringLiteral(u"投标人（公章）：") + QStrin
 
 // 【标表4-3】: four items side by side. Rows 1-5 name the items (project
 // item, sub-item, unit, quantity, quota number), row 6 heads the columns,
-// rows 7-14 take the key resources with each item's quota, quantity and
-// amount, and rows 15-24 the fees with their rates and amounts.
+// rows 7-11 take the key resources with each item's quota, quantity and
+// amount, and rows 12-21 the fees with their rates and amounts: as many
+// rows as a landscape A4 page holds with the lines under the table.
 TQuarixForm Unit08Form()
 {
     const auto S = [](const char16_t *text) { return QString::fromUtf16(text); };
     TQuarixForm form = Form(S(u"单价分析表04-3.dotx"), S(u"单价分析表"), true, {},
-                     Spread(kLandscapeWidth, {5, 16, 5, 8, 7, 8, 9, 7, 8, 9, 7, 8, 9, 7, 8, 9}), 24);
+                     Spread(kLandscapeWidth, {5, 21, 5, 7, 7, 8, 8, 7, 8, 8, 7, 8, 8, 7, 8, 8}), 21);
     int index = 0;
     for (const char16_t *label : {u"工程项目", u"工程细目", u"定额单位", u"工程数量", u"定额表号"})
         form.fixedRows.append({index++, {S(label)}, {4, 3, 3, 3, 3}, true});
@@ -53,7 +54,8 @@ TQuarixForm Unit08Form()
     for (int i = 0; i < 4; ++i)
         columns << S(u"定额") << S(u"数量") << S(u"金额（元）");
     form.fixedRows.append({index++, columns, {}, true});
-    index += 8;
+    form.rowHeight = 260;
+    index += 5;
     for (const QString &label : Unit08FeeRows()) {
         QStringList cells{QString(), label, S(u"元")};
         form.fixedRows.append({index++, cells, {}, false});
@@ -216,7 +218,7 @@ QString Table(const TQuarixForm &form)
         const bool centered = r == 0 || (fixed && fixed->centered);
         const QString &font = r == 0 ? headFont : cellFont;
         xml += QStringLiteral("<w:tr><w:trPr><w:trHeight w:val=\"%1\"/>%2</w:trPr>")
-                   .arg(r == 0 ? 520 : 300)
+                   .arg(r == 0 && !fixed ? 520 : form.rowHeight)
                    .arg(r == 0 ? QStringLiteral("<w:tblHeader/>") : QString());
         int column = 0;
         for (int c = 0; c < spans.size(); ++c) {

@@ -30,6 +30,7 @@ struct TQuarixForm
     };
     QList<Row> fixedRows;
     QString closing;     // text of the paragraph after the table
+    int rowHeight = 300; // least height of a row below the header, twips
 };
 
 namespace QuarixForms {

@@ -650,7 +650,7 @@ void TQuarix::Unit08(TWordApplication &word)
 {
     TemplateFile = Template(QStringLiteral(u"单价分析表04-3.dotx"));
     TQuarixReport report(word, TemplateFile, Heading());
-    constexpr int kItems = 4, kKeyRow = 7, kKeyRows = 8, kFeeRow = 15;
+    constexpr int kItems = 4, kKeyRow = 7, kKeyRows = 5, kFeeRow = 12;
     const auto amountColumn = [](int item) { return 7 + 3 * item; };
     struct Page
     {

@@ -290,9 +290,9 @@ TEST_F(QuarixTest, Unit08PutsFourItemsSideBySide)
     EXPECT_EQ(Added()[0]->Text(), QStringLiteral(u"单价分析表[标表04-3]"));
     const QJsonObject doc = Read(Added()[0]);
     EXPECT_TRUE(doc[QStringLiteral("landscape")].toBool());
-    ASSERT_EQ(Tables(doc), 5); // item 1; item 2 page 1 (two sheets) and page 2; item 3
-    for (int t = 0; t < 5; ++t)
-        ASSERT_EQ(doc[QStringLiteral("tables")].toArray()[t].toArray().size(), 24) << t;
+    ASSERT_EQ(Tables(doc), 6); // item 1; item 2's pages 1 and 2, two sheets each; item 3
+    for (int t = 0; t < 6; ++t)
+        ASSERT_EQ(doc[QStringLiteral("tables")].toArray()[t].toArray().size(), 21) << t;
 
     // The heading rows: label, then each sub-item over its three columns.
     EXPECT_EQ(TableRow(doc, 0, 0).mid(3, 4), (QStringList{QStringLiteral(u"工程项目"), QStringLiteral(u"201-1 挖方细目1"),
@@ -313,15 +313,15 @@ TEST_F(QuarixTest, Unit08PutsFourItemsSideBySide)
                                                 QStringLiteral("221.40"), QString(), QString(), QString(),
                                                 QStringLiteral("18.000"), QStringLiteral("18.000"), QStringLiteral("885.60")}));
     QStringList codes;
-    for (int r = 6; r < 14; ++r)
+    for (int r = 6; r < 11; ++r)
         codes.append(Cell(doc, 0, r, 0));
     EXPECT_EQ(codes, (QStringList{QStringLiteral("1"), QStringLiteral("832"), QStringLiteral("952"), QStringLiteral("1075"),
-                                  QString(), QString(), QString(), QString()}));
+                                  QString()}));
     EXPECT_EQ(Cell(doc, 0, 9, 6), QStringLiteral("17.55")); // 0.045 × 390.10
 
     // The fee rows: labels, "元", rates in the quota column, amounts.
     QStringList labels;
-    for (int r = 14; r < 24; ++r) {
+    for (int r = 11; r < 21; ++r) {
         labels.append(Cell(doc, 0, r, 1));
         EXPECT_EQ(Cell(doc, 0, r, 2), QStringLiteral(u"元"));
     }
@@ -329,33 +329,37 @@ TEST_F(QuarixTest, Unit08PutsFourItemsSideBySide)
                                    QStringLiteral(u"现场经费"), QStringLiteral(u"间接费"), QStringLiteral(u"技术装备费"),
                                    QStringLiteral(u"计划利润"), QStringLiteral(u"税金"), QStringLiteral(u"合计"),
                                    QStringLiteral(u"单位单价")}));
-    EXPECT_EQ(Cell(doc, 0, 14, 6), QStringLiteral("4.24"));  // 电焊条, 水, 其他材料费 of sub-item 1
-    EXPECT_EQ(Cell(doc, 0, 15, 6), QStringLiteral("28.56")); // 自卸汽车, 小型机具使用费
-    EXPECT_EQ(Cell(doc, 0, 14, 15), QStringLiteral("67.80"));
-    EXPECT_EQ(Cell(doc, 0, 16, 4), QStringLiteral("2.35 %"));
-    EXPECT_EQ(Cell(doc, 0, 18, 4), QStringLiteral("3.62 %"));
-    EXPECT_EQ(Cell(doc, 0, 19, 4), QString());
-    EXPECT_EQ(Cell(doc, 0, 16, 6), QStringLiteral("24.01"));
-    EXPECT_EQ(Cell(doc, 0, 22, 6), QStringLiteral("1200.50"));
-    EXPECT_EQ(Cell(doc, 0, 23, 6), QStringLiteral("4802.00"));
-    EXPECT_EQ(Cell(doc, 0, 22, 15), QStringLiteral("88.00"));
+    EXPECT_EQ(Cell(doc, 0, 11, 6), QStringLiteral("4.24"));  // 电焊条, 水, 其他材料费 of sub-item 1
+    EXPECT_EQ(Cell(doc, 0, 12, 6), QStringLiteral("28.56")); // 自卸汽车, 小型机具使用费
+    EXPECT_EQ(Cell(doc, 0, 11, 15), QStringLiteral("67.80"));
+    EXPECT_EQ(Cell(doc, 0, 13, 4), QStringLiteral("2.35 %"));
+    EXPECT_EQ(Cell(doc, 0, 15, 4), QStringLiteral("3.62 %"));
+    EXPECT_EQ(Cell(doc, 0, 16, 4), QString());
+    EXPECT_EQ(Cell(doc, 0, 13, 6), QStringLiteral("24.01"));
+    EXPECT_EQ(Cell(doc, 0, 19, 6), QStringLiteral("1200.50"));
+    EXPECT_EQ(Cell(doc, 0, 20, 6), QStringLiteral("4802.00"));
+    EXPECT_EQ(Cell(doc, 0, 19, 15), QStringLiteral("88.00"));
 
-    // Item 2: eight key resources on the first sheet without fees, the rest
-    // and the fees on the second, both under the same headings.
+    // Item 2: five of its ten key resources on the first sheet without fees,
+    // the rest and the fees on the second, both under the same headings.
     EXPECT_EQ(Cell(doc, 1, 0, 4), QStringLiteral(u"202-1 挖方细目2"));
-    EXPECT_EQ(Cell(doc, 1, 13, 0), QStringLiteral("952"));
-    EXPECT_EQ(Cell(doc, 1, 22, 6), QString());
+    EXPECT_EQ(Cell(doc, 1, 10, 0), QStringLiteral("832"));
+    EXPECT_EQ(Cell(doc, 1, 19, 6), QString());
     EXPECT_EQ(Cell(doc, 2, 0, 4), QStringLiteral(u"202-1 挖方细目2"));
-    EXPECT_EQ(Cell(doc, 2, 6, 0), QStringLiteral("1035"));
-    EXPECT_EQ(Cell(doc, 2, 7, 0), QStringLiteral("1075"));
-    EXPECT_EQ(Cell(doc, 2, 8, 0), QString());
-    EXPECT_EQ(Cell(doc, 2, 22, 6), QStringLiteral("2401.00"));
-    // Its second page has one sub-item: the other columns stay empty.
+    EXPECT_EQ(Cell(doc, 2, 6, 0), QStringLiteral("833"));
+    EXPECT_EQ(Cell(doc, 2, 10, 0), QStringLiteral("1075"));
+    EXPECT_EQ(Cell(doc, 2, 19, 6), QStringLiteral("2401.00"));
+    // Its second page has one sub-item, which uses seven of the resources:
+    // the other columns stay empty.
     EXPECT_EQ(Cell(doc, 3, 1, 4), QStringLiteral(u"压实"));
     EXPECT_EQ(Cell(doc, 3, 1, 7), QString());
-    EXPECT_EQ(Cell(doc, 3, 22, 6), QStringLiteral("640.00"));
-    EXPECT_EQ(Cell(doc, 3, 22, 9), QString());
-    EXPECT_EQ(Paragraphs(doc).filter(QStringLiteral(u"共 5 页")).size(), 5);
+    EXPECT_EQ(Cell(doc, 4, 6, 0), QStringLiteral("952"));
+    EXPECT_EQ(Cell(doc, 4, 7, 0), QStringLiteral("1075"));
+    EXPECT_EQ(Cell(doc, 4, 8, 0), QString());
+    EXPECT_EQ(Cell(doc, 4, 19, 6), QStringLiteral("640.00"));
+    EXPECT_EQ(Cell(doc, 4, 19, 9), QString());
+    EXPECT_EQ(Cell(doc, 5, 0, 4), QStringLiteral(u"203-1 挖方细目3"));
+    EXPECT_EQ(Paragraphs(doc).filter(QStringLiteral(u"共 6 页")).size(), 6);
 }
 
 // 【标表4-4】: one block an item, kept on one page when it fits; the quota's
