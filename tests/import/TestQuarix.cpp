@@ -498,6 +498,36 @@ TEST_F(QuarixTest, UnitPriceFormsOfASectionWithoutDataStayEmpty)
     }
 }
 
+// Without the resources table each unit-price analysis fails with its own
+// message; the reports after it are still written.
+TEST_F(QuarixTest, AFailingUnitPriceAnalysisNamesItself)
+{
+    const QString copy = root.path() + QStringLiteral("/no-resources.db");
+    ASSERT_TRUE(QFile::copy(TImportData::Get().Path(QStringLiteral("cost.db")), copy));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
+        db.setDatabaseName(copy);
+        ASSERT_TRUE(db.open());
+        QSqlQuery(db).exec(QStringLiteral("DROP TABLE BD04_4"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+    tool->DBFile = copy;
+    Choose(1, QStringLiteral(u"第一合同段"));
+    tool->Reports = {qrUnit08, qrUnit08Total, qrUnit46, qrPrices07};
+    EXPECT_EQ(tool->GenerateReports(), 1);
+    ASSERT_EQ(prompt.shown().size(), 3);
+    const QStringList messages{QStringLiteral(u"导入单价分析表(08表格式)发生错误或被中断！"),
+                               QStringLiteral(u"导入单价分析表(08合计格式)发生错误或被中断！"),
+                               QStringLiteral(u"导入单价分析表4-6发生错误或被中断！")};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(prompt.shown()[i].caption, QStringLiteral(u"导入数据"));
+        EXPECT_TRUE(prompt.shown()[i].text.startsWith(messages[i])) << prompt.shown()[i].text.toStdString();
+    }
+    ASSERT_EQ(Added().size(), 1);
+    EXPECT_EQ(Added()[0]->Text(), QStringLiteral(u"工料机单价汇总表"));
+}
+
 TEST_F(QuarixTest, AFailingReportLetsTheNextFollow)
 {
     const QString copy = root.path() + QStringLiteral("/damaged.db");
