@@ -18,6 +18,19 @@ struct TQuarixForm
     QStringList header;  // the header row
     QList<int> widths;   // column widths, twentieths of a point
     int rows = 0;        // table rows, header included
+    // Rows with cells of their own (index from 0, the header row included):
+    // the texts of their cells and how many grid columns each spans. Other
+    // rows have one empty cell per column.
+    struct Row
+    {
+        int index = 0;
+        QStringList cells;
+        QList<int> spans; // empty: one column each
+        bool centered = false;
+    };
+    QList<Row> fixedRows;
+    QString closing;     // text of the paragraph after the table
+    int rowHeight = 300; // least height of a row below the header, twips
 };
 
 namespace QuarixForms {
@@ -26,6 +39,8 @@ namespace QuarixForms {
 const QList<TQuarixForm> &All();
 // The form with this file name; null for none.
 const TQuarixForm *Find(const QString &file);
+// The fee rows at the foot of the 08 unit-price form (4-3), top to bottom.
+const QStringList &Unit08FeeRows();
 // The template package (.dotx) of a form.
 QByteArray Package(const TQuarixForm &form);
 

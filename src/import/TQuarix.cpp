@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -40,6 +41,58 @@ double Num(const QSqlQuery &q, const char *name)
     return q.value(QString::fromLatin1(name)).toDouble();
 }
 
+double Num(const QSqlQuery &q, const char *name, int i)
+{
+    return q.value(QString::fromLatin1(name) + QString::number(i)).toDouble();
+}
+
+QString Money(double x)
+{
+    return FormatFloat(QStringLiteral("0.00"), x);
+}
+
+QString Quantity(double x)
+{
+    return FormatFloat(QStringLiteral("0.000"), x);
+}
+
+// What a resource code of the cost program stands for: labour below 100,
+// materials below 1000 and machines from 1000 on; 999 is the quota's
+// base-price line, which is no resource of its own.
+enum class TResource { Labour, Material, Machine, BasePrice };
+
+TResource ResourceKind(const QVariant &code)
+{
+    bool ok = false;
+    const int n = code.toString().trimmed().toInt(&ok);
+    if (!ok)
+        return TResource::Material;
+    if (n == 999)
+        return TResource::BasePrice;
+    if (n < 100)
+        return TResource::Labour;
+    return n < 1000 ? TResource::Material : TResource::Machine;
+}
+
+// The amounts of the resources that are not listed one by one: materials
+// (labour included) and machines; the base-price line counts in neither.
+struct TOtherCosts
+{
+    double materials = 0, machines = 0;
+    void Add(const QVariant &code, double amount)
+    {
+        switch (ResourceKind(code)) {
+        case TResource::Machine:
+            machines += amount;
+            break;
+        case TResource::BasePrice:
+            break;
+        default:
+            materials += amount;
+        }
+    }
+};
+
 } // namespace
 
 namespace QuarixReports {
@@ -61,11 +114,6 @@ QString Caption(int kind)
         QStringLiteral(u"【07】工料机单价汇总表"),
     };
     return captions.value(kind);
-}
-
-bool Available(int kind)
-{
-    return kind != qrUnit08 && kind != qrUnit08Total && kind != qrUnit46;
 }
 
 } // namespace QuarixReports
@@ -277,7 +325,10 @@ int TQuarix::GenerateReports()
         {qrProvisional, QStringLiteral(u"导入专项暂定金额汇总表发生错误或被中断！"), [this](TWordApplication &w) { Provisional(w); }},
         {qrUnit03, QStringLiteral(u"导入单价表(03表格式）发生错误或被中断！"), [this](TWordApplication &w) { Unit03(w); }},
         {qrUnit03Items, QStringLiteral(u"导入单价分析表(03表分项格式)！"), [this](TWordApplication &w) { Unit03Items(w); }},
+        {qrUnit08, QStringLiteral(u"导入单价分析表(08表格式)发生错误或被中断！"), [this](TWordApplication &w) { Unit08(w); }},
+        {qrUnit08Total, QStringLiteral(u"导入单价分析表(08合计格式)发生错误或被中断！"), [this](TWordApplication &w) { Unit08Total(w); }},
         {qrComposition, QStringLiteral(u"导入工程项目单价构成表04-5发生错误或被中断！"), [this](TWordApplication &w) { Composition(w); }},
+        {qrUnit46, QStringLiteral(u"导入单价分析表4-6发生错误或被中断！"), [this](TWordApplication &w) { Unit46(w); }},
         {qrResources05, QStringLiteral(u"导入主要工料机用量分析表05发生错误或被中断！"), [this](TWordApplication &w) { Resources05(w); }},
         {qrQuantities02, QStringLiteral(u"导入工料机数量汇总表发生错误或被中断！"), [this](TWordApplication &w) { Quantities02(w); }},
         {qrPrices07, QStringLiteral(u"导入工料机单价汇总表发生错误或被中断！"), [this](TWordApplication &w) { Prices07(w); }},
@@ -285,12 +336,12 @@ int TQuarix::GenerateReports()
     m_added = 0;
     int last = -1;
     for (int i = 0; i < steps.size(); ++i)
-        if (Reports.contains(steps[i].kind) && QuarixReports::Available(steps[i].kind))
+        if (Reports.contains(steps[i].kind))
             last = i;
     TWordApplication word;
     const auto quit = qScopeGuard([&] { word.Quit(Wd::DoNotSaveChanges, 1, false); });
     for (int i = 0; i < steps.size(); ++i) {
-        if (!Reports.contains(steps[i].kind) || !QuarixReports::Available(steps[i].kind))
+        if (!Reports.contains(steps[i].kind))
             continue;
         m_lastReport = i == last;
         try {
@@ -590,4 +641,290 @@ void TQuarix::Prices07(TWordApplication &word)
     for (const Row &row : rows)
         report.Row(row.cells);
     Finish(report, QStringLiteral(u"工料机单价汇总表"));
+}
+
+// 【标表4-3】: each row of BD04_3H is a page of up to four items side by side.
+// A page whose key resources do not fit in the form goes on over further
+// pages with the same item headings; the fees close its last page.
+void TQuarix::Unit08(TWordApplication &word)
+{
+    TemplateFile = Template(QStringLiteral(u"单价分析表04-3.dotx"));
+    TQuarixReport report(word, TemplateFile, Heading());
+    constexpr int kItems = 4, kKeyRow = 7, kKeyRows = 5, kFeeRow = 12;
+    const auto amountColumn = [](int item) { return 7 + 3 * item; };
+    struct Page
+    {
+        QString wbs;
+        int pageNo = 0;
+        bool present[kItems] = {};
+        QStringList heading[kItems];  // item, sub-item, unit, quantity, quota number
+        double rates[3][kItems] = {}; // 其他直接费, 现场经费, 间接费
+        // 其他直接费, 现场经费, 间接费, 技术装备费, 计划利润, 税金, 合计 and 单位单价
+        double fees[8][kItems] = {};
+    };
+    QList<Page> pages;
+    QSqlQuery q = Query(QStringLiteral("select * From BD04_3H where FID=? Order By FxCount,PageNo"), {Section.FID});
+    while (q.next()) {
+        Page page;
+        page.wbs = Str(q, "WBS");
+        page.pageNo = q.value(QStringLiteral("PageNo")).toInt();
+        for (int i = 0; i < kItems; ++i) {
+            const int n = i + 1;
+            const QString item = q.value(QStringLiteral("ItemName%1").arg(n)).toString().trimmed();
+            const QString sub = q.value(QStringLiteral("SubItemName%1").arg(n)).toString().trimmed();
+            page.present[i] = !item.isEmpty() || !sub.isEmpty();
+            if (!page.present[i])
+                continue;
+            page.heading[i] = {item, sub, q.value(QStringLiteral("Unit%1").arg(n)).toString().trimmed(),
+                               Quantity(Num(q, "Value", n)), q.value(QStringLiteral("CodeText%1").arg(n)).toString().trimmed()};
+            page.rates[0][i] = Num(q, "ZJFL", n);
+            page.rates[1][i] = Num(q, "XCFL", n);
+            page.rates[2][i] = Num(q, "JJFL", n);
+            const char *fees[] = {"ZJValue", "XCValue", "JJValue", "ZBValue", "LRValue", "SJValue", "JAvalue", "JADJ"};
+            for (int f = 0; f < 8; ++f)
+                page.fees[f][i] = Num(q, fees[f], n);
+        }
+        pages.append(page);
+    }
+    for (const Page &page : pages) {
+        // The key resources of this page of this item, with each item's quota
+        // and quantity; the amount is the quantity at the resource's price.
+        QSqlQuery k = Query(QStringLiteral(
+                                "select A.RCJCode,D.Name,D.unit,C.DJValue,A.DEValue1,A.SLValue1,A.DEValue2,A.SLValue2,A.DEValue3,"
+                                "A.SLValue3,A.DEValue4,A.SLValue4 From BD04_3F A,BD04_3H B,BD04_4 C,List_DEDJ D  where A.FID = B.FID "
+                                "and A.WBS =B.WBS and A.PageNo=B.PageNo and A.FID = C.FID and A.PageNo=? and A.RCJCode=C.RCJCode and "
+                                "c.RCJCode=D.code and A.FID=? and A.WBS=c.WBS and C.iskey=true and A.WBS=? Order by A.RCJCode"),
+                            {page.pageNo, Section.FID, page.wbs});
+        QList<QStringList> keys;
+        while (k.next()) {
+            const double price = k.value(3).toDouble();
+            QStringList cells{k.value(0).toString().trimmed(), k.value(1).toString().trimmed(), k.value(2).toString().trimmed(),
+                              Money(price)};
+            bool used = false;
+            for (int i = 0; i < kItems; ++i) {
+                const double quota = k.value(4 + 2 * i).toDouble();
+                const double quantity = k.value(5 + 2 * i).toDouble();
+                if (!page.present[i] || (quota == 0 && quantity == 0)) {
+                    cells << QString() << QString() << QString();
+                } else {
+                    cells << Quantity(quota) << Quantity(quantity) << Money(quantity * price);
+                    used = true;
+                }
+            }
+            // A resource none of the page's sub-items uses is not listed.
+            if (used)
+                keys.append(cells);
+        }
+        TOtherCosts others[kItems];
+        QSqlQuery o = Query(QStringLiteral("select A.RCJCode,B.JEvalue1,B.JEValue2,B.JEValue3,B.JEValue4 From BD04_4 A,BD04_3F B "
+                                           "where A.IsKey=false and A.WBS=B.WBS and A.RCJCode=B.RCJCode and A.FID=B.FID and  "
+                                           "A.FID=? and A.WBS=? and B.PageNo=?"),
+                            {Section.FID, page.wbs, page.pageNo});
+        while (o.next())
+            for (int i = 0; i < kItems; ++i)
+                others[i].Add(o.value(0), o.value(1 + i).toDouble());
+
+        const int sheets = std::max<int>(1, int((keys.size() + kKeyRows - 1) / kKeyRows));
+        for (int sheet = 0; sheet < sheets; ++sheet) {
+            report.NewPage();
+            for (int i = 0; i < kItems; ++i)
+                for (int r = 0; r < 5; ++r)
+                    report.Put(1 + r, 2 + i, page.heading[i].value(r));
+            for (int r = 0; r < kKeyRows && sheet * kKeyRows + r < keys.size(); ++r) {
+                const QStringList &cells = keys[sheet * kKeyRows + r];
+                for (int c = 0; c < cells.size(); ++c)
+                    report.Put(kKeyRow + r, 1 + c, cells[c]);
+            }
+            if (sheet + 1 < sheets)
+                continue;
+            for (int i = 0; i < kItems; ++i) {
+                if (!page.present[i])
+                    continue;
+                const int amount = amountColumn(i);
+                report.Put(kFeeRow, amount, Money(others[i].materials));
+                report.Put(kFeeRow + 1, amount, Money(others[i].machines));
+                for (int f = 0; f < 8; ++f)
+                    report.Put(kFeeRow + 2 + f, amount, Money(page.fees[f][i]));
+                for (int f = 0; f < 3; ++f)
+                    report.Put(kFeeRow + 2 + f, amount - 2, Money(page.rates[f][i]) + QStringLiteral(" %"));
+            }
+        }
+    }
+    Finish(report, QStringLiteral(u"单价分析表[标表04-3]"));
+}
+
+namespace {
+
+// The bill items of a section (quota rows left out) with the values their
+// unit-price analyses show.
+struct TPricedItem
+{
+    QString wbs, code, name, unit;
+    double value = 0, jadj = 0;
+    double rg = 0, cl = 0, jx = 0, de999 = 0, rcj999 = 0;
+    double zjde = 0, zjrcj = 0, zjvalue = 0, xcvalue = 0, jjvalue = 0, zbvalue = 0, lrvalue = 0, sjvalue = 0;
+    double javalue = 0, qtgc = 0;
+};
+
+TPricedItem PricedItem(const QSqlQuery &q)
+{
+    TPricedItem item;
+    item.wbs = Str(q, "WBS");
+    item.code = Str(q, "CodeText");
+    item.name = Str(q, "Name");
+    item.unit = Str(q, "Unit");
+    item.value = Num(q, "Value");
+    item.jadj = Num(q, "JADJ");
+    item.rg = Num(q, "RGValue");
+    item.cl = Num(q, "CLValue");
+    item.jx = Num(q, "JXValue");
+    item.de999 = Num(q, "DE999");
+    item.rcj999 = Num(q, "RCJ999");
+    item.zjde = Num(q, "zjde");
+    item.zjrcj = Num(q, "zjrcj");
+    item.zjvalue = Num(q, "zjvalue");
+    item.xcvalue = Num(q, "xcvalue");
+    item.jjvalue = Num(q, "jjvalue");
+    item.zbvalue = Num(q, "zbvalue");
+    item.lrvalue = Num(q, "lrvalue");
+    item.sjvalue = Num(q, "sjvalue");
+    item.javalue = Num(q, "javalue");
+    item.qtgc = Num(q, "qtgc");
+    return item;
+}
+
+// Writes an item's rows together: on a new page when they do not fit on
+// this one but would fit on an empty page.
+void WriteBlock(TQuarixReport &report, const QList<QStringList> &rows)
+{
+    if (rows.size() > report.FreeRows() && rows.size() <= report.RowsPerPage())
+        report.NewPage();
+    for (const QStringList &row : rows)
+        report.Row(row);
+}
+
+} // namespace
+
+// 【标表4-4】: each item, its key resources, the other resources, then its
+// fees down to the unit price.
+void TQuarix::Unit08Total(TWordApplication &word)
+{
+    TemplateFile = Template(QStringLiteral(u"单价分析表04-4.dotx"));
+    TQuarixReport report(word, TemplateFile, Heading());
+    QList<TPricedItem> items;
+    QSqlQuery q = Query(QStringLiteral("select * from bd04_4h where DECount=0 and fid=? Order by FxCount"), {Section.FID});
+    while (q.next())
+        items.append(PricedItem(q));
+    const QString yuan = QStringLiteral(u"元");
+    for (const TPricedItem &item : items) {
+        QList<QStringList> rows;
+        rows.append({item.code, item.name, item.unit, Quantity(item.value)});
+        QSqlQuery k = Query(QStringLiteral("select A.RCJCode,C.Name,A.SLValue,C.unit,A.DJValue,A.SLValue*A.DJValue From BD04_4 A,"
+                                           "BD04_4H B,List_DEDJ C where A.FID=B.FID and A.WBS=B.WBS and B.DECount=0 and B.FID=?and "
+                                           "A.IsKey=true and A.RCjCode=C.Code and A.WBS=?order by A.RCJCode"),
+                            {Section.FID, item.wbs});
+        while (k.next())
+            rows.append({k.value(0).toString().trimmed(), k.value(1).toString().trimmed(), k.value(3).toString().trimmed(),
+                         Quantity(k.value(2).toDouble()), Money(k.value(4).toDouble()), Money(k.value(5).toDouble())});
+        TOtherCosts others;
+        QSqlQuery o = Query(QStringLiteral("select * From BD04_4  where BD04_4.IsKey=false and  FID=? and BD04_4.WBS=?"),
+                            {Section.FID, item.wbs});
+        while (o.next())
+            others.Add(o.value(QStringLiteral("RCJCode")), Num(o, "JEValue"));
+        const auto fee = [&](const QString &label, double amount) {
+            rows.append({QString(), label, yuan, QString(), QString(), Money(amount)});
+        };
+        fee(QStringLiteral(u"其他材料费"), others.materials);
+        fee(QStringLiteral(u"其他机械使用费"), others.machines);
+        fee(QStringLiteral(u"合计"), item.zjrcj);
+        fee(QStringLiteral(u"定额直接费"), item.zjde);
+        fee(QStringLiteral(u"其他直接费"), item.zjvalue);
+        fee(QStringLiteral(u"现场经费"), item.xcvalue);
+        fee(QStringLiteral(u"间接费"), item.jjvalue);
+        fee(QStringLiteral(u"技术装备费"), item.zbvalue);
+        fee(QStringLiteral(u"计划利润"), item.lrvalue);
+        fee(QStringLiteral(u"税金"), item.sjvalue);
+        fee(QStringLiteral(u"建安工程费用"), item.javalue);
+        fee(QStringLiteral(u"调整费用"), item.qtgc);
+        fee(QStringLiteral(u"调整后建安工程费用"), item.javalue + item.qtgc);
+        rows.append({QString(), QStringLiteral(u"单位单价（含分摊）"), yuan, QString(), Money(item.jadj)});
+        WriteBlock(report, rows);
+    }
+    Finish(report, QStringLiteral(u"单价分析表[标表04-4]"));
+}
+
+// 【标表4-6】: each item's quota base, its labour, material and machine costs
+// with the resources behind them, and the numbered fees, rated with the
+// section's fee rates.
+void TQuarix::Unit46(TWordApplication &word)
+{
+    TemplateFile = Template(QStringLiteral(u"单价分析表04-6.dotx"));
+    TQuarixReport report(word, TemplateFile, Heading());
+    // The section's properties by row; rows 1 to 6 hold its fee rates in
+    // percent: 其他直接费, 现场经费, 间接费, 技术装备费, 计划利润, 税金.
+    QMap<int, QString> properties;
+    QSqlQuery p = Query(QStringLiteral("select * from propertys where Fid=? order by row"), {Section.FID});
+    while (p.next())
+        properties.insert(p.value(QStringLiteral("Row")).toInt(), Str(p, "pValue"));
+    const auto rate = [&](int row) {
+        bool ok = false;
+        const double x = properties.value(row).toDouble(&ok);
+        return ok ? FormatFloat(QStringLiteral("0.00"), x) + QStringLiteral(" %") : QString();
+    };
+    QList<TPricedItem> items;
+    QSqlQuery q = Query(QStringLiteral("select * from bd04_4h where DECount=0 and fid=? Order by FxCount"), {Section.FID});
+    while (q.next())
+        items.append(PricedItem(q));
+    const QString yuan = QStringLiteral(u"元");
+    for (const TPricedItem &item : items) {
+        struct Resource
+        {
+            QVariant code;
+            double quantity, price, amount;
+        };
+        QList<Resource> resources;
+        QSqlQuery r = Query(QStringLiteral("select * from BD04_4 where fid=? and wbs=? and RCJCode<>999 order by rcjCode"),
+                            {Section.FID, item.wbs});
+        while (r.next())
+            resources.append({r.value(QStringLiteral("RCJCode")), Num(r, "SLValue"), Num(r, "DJValue"), Num(r, "JEValue")});
+        QList<QStringList> byKind[3];
+        for (const Resource &resource : resources) {
+            QSqlQuery d = Query(QStringLiteral("select * from list_DEDJ where code=?"), {resource.code});
+            const bool known = d.next();
+            const TResource kind = ResourceKind(resource.code);
+            byKind[kind == TResource::Labour ? 0 : kind == TResource::Machine ? 2 : 1].append(
+                {resource.code.toString().trimmed(), known ? Str(d, "Name") : QString(), known ? Str(d, "Unit") : QString(),
+                 Quantity(resource.quantity), Money(resource.price), QString(), Money(resource.amount)});
+        }
+        QList<QStringList> rows;
+        const auto line = [&](const QString &number, const QString &label, const QString &rateText, double amount) {
+            rows.append({number, label, yuan, QString(), QString(), rateText, Money(amount)});
+        };
+        rows.append({item.code, item.name, item.unit, Quantity(item.value), Money(item.jadj)});
+        line(QStringLiteral(u"一"), QStringLiteral(u"定额基价"), QString(), item.de999);
+        line(QStringLiteral(u"二"), QStringLiteral(u"工料机费"), QString(), item.rg + item.cl + item.jx);
+        const QString kinds[] = {QStringLiteral(u"１．　人工费"), QStringLiteral(u"２．　材料费"), QStringLiteral(u"３．　机械费")};
+        const double costs[] = {item.rg, item.cl, item.jx};
+        for (int k = 0; k < 3; ++k) {
+            line(QString(), kinds[k], QString(), costs[k]);
+            rows.append(byKind[k]);
+        }
+        rows.append({QStringLiteral(u"三"), QStringLiteral(u"费用")});
+        const double direct = item.zjrcj + item.zjvalue + item.xcvalue;
+        line(QStringLiteral("(1)"), QStringLiteral(u"定额直接费（基价）"), QString(), item.zjde);
+        line(QStringLiteral("(2)"), QStringLiteral(u"直接费"), QString(), item.zjrcj);
+        line(QStringLiteral("(3)"), QStringLiteral(u"其他直接费"), rate(1), item.zjvalue);
+        line(QStringLiteral("(4)"), QStringLiteral(u"现场经费"), rate(2), item.xcvalue);
+        line(QStringLiteral("(5)"), QStringLiteral(u"直接工程费（2+3+4）"), QString(), direct);
+        line(QStringLiteral("(6)"), QStringLiteral(u"间接费"), rate(3), item.jjvalue);
+        line(QStringLiteral("(7)"), QStringLiteral(u"技术装备费"), rate(4), item.zbvalue);
+        line(QStringLiteral("(8)"), QStringLiteral(u"计划利润"), rate(5), item.lrvalue);
+        line(QStringLiteral("(9)"), QStringLiteral(u"税金"), rate(6), item.sjvalue);
+        line(QStringLiteral("(10)"), QStringLiteral(u"其他费用（含分摊）"), QString(), item.rcj999);
+        line(QStringLiteral("(11)"), QStringLiteral(u"建安工程费用"), QString(), item.javalue);
+        line(QStringLiteral("(12)"), QStringLiteral(u"调整费用"), QString(), item.qtgc);
+        line(QStringLiteral("(13)"), QStringLiteral(u"调整后建安工程费用（11+12）"), QString(), item.javalue + item.qtgc);
+        WriteBlock(report, rows);
+    }
+    Finish(report, QStringLiteral(u"单价分析表[标表04-6]"));
 }

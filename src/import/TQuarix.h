@@ -47,8 +47,6 @@ enum TQuarixReportKind : int {
 
 namespace QuarixReports {
 QString Caption(int kind);
-// Whether this version writes the report.
-bool Available(int kind);
 } // namespace QuarixReports
 
 // The tool "导入KavioQuarix数据...": reads one contract section of the cost
@@ -110,7 +108,10 @@ private:
     void Provisional(TWordApplication &word);
     void Unit03(TWordApplication &word);
     void Unit03Items(TWordApplication &word);
+    void Unit08(TWordApplication &word);
+    void Unit08Total(TWordApplication &word);
     void Composition(TWordApplication &word);
+    void Unit46(TWordApplication &word);
     void Resources05(TWordApplication &word);
     void Quantities02(TWordApplication &word);
     void Prices07(TWordApplication &word);

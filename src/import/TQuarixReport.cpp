@@ -115,6 +115,13 @@ void TQuarixReport::LastRow(const QStringList &cells, int firstColumn)
     m_used = m_capacity;
 }
 
+void TQuarixReport::Put(int row, int column, const QString &text)
+{
+    if (!text.isEmpty())
+        SetCell(row, column, text);
+    m_used = m_capacity;
+}
+
 int TQuarixReport::FreeRows() const
 {
     return m_capacity - m_used;

@@ -38,6 +38,9 @@ public:
     // Writes `cells` into the last row of the page's table (a subtotal row);
     // the page counts as full.
     void LastRow(const QStringList &cells, int firstColumn = 1);
+    // Writes one cell of the newest page's table, for forms whose rows have
+    // places of their own; the page then counts as full.
+    void Put(int row, int column, const QString &text);
     // Rows still free on this page.
     int FreeRows() const;
     // Starts a new page unless the newest one is still empty.

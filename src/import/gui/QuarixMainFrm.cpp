@@ -66,8 +66,6 @@ TQuarixMainForm::TQuarixMainForm(TQuarix &tool, QWidget *parent) : QDialog(paren
     for (int k = 0; k < qrReportCount; ++k) {
         m_reports[size_t(k)] = new QCheckBox(QuarixReports::Caption(k));
         m_reports[size_t(k)]->setEnabled(false);
-        if (!QuarixReports::Available(k))
-            m_reports[size_t(k)]->setToolTip(QStringLiteral(u"此版本还不能生成这种报表"));
         grid->addWidget(m_reports[size_t(k)], k % 7, k / 7);
     }
     m_quota = new QCheckBox(QStringLiteral(u"显示定额"));
@@ -194,7 +192,7 @@ void TQuarixMainForm::SelectionChanged()
 {
     const bool section = SelectedNodeKind() == 2;
     for (int k = 0; k < qrReportCount; ++k)
-        m_reports[size_t(k)]->setEnabled(section && QuarixReports::Available(k));
+        m_reports[size_t(k)]->setEnabled(section);
     m_quota->setEnabled(section);
 }
 

@@ -74,6 +74,8 @@ MATERIALS = [
 ]
 
 
+BD04_3H_COLUMNS = ('SubItemName', 'JAValue', 'ItemName', 'Unit', 'Value', 'CodeText', 'ZJFL', 'XCFL', 'JJFL',
+                   'ZJValue', 'XCValue', 'JJValue', 'ZBValue', 'LRValue', 'SJValue', 'JADJ')
 KEY_RESOURCES = {'1', '111', '832', '833', '952', '1075'}
 
 
@@ -104,12 +106,20 @@ def make_cost_db(path):
     CREATE TABLE Propertys (FID INTEGER, Row INTEGER, PValue TEXT);
     CREATE TABLE BD04_4H (FID INTEGER, WBS TEXT, FXCount INTEGER, DECount INTEGER, CodeText TEXT, Name TEXT,
       Unit TEXT, Value REAL, RGValue REAL, CLValue REAL, JXValue REAL, RCJ999 REAL, QTGC REAL,
-      JAValue REAL, JADJ REAL);
+      JAValue REAL, JADJ REAL, DE999 REAL, ZJDE REAL, ZJRCJ REAL, ZJValue REAL, XCValue REAL, JJValue REAL,
+      ZBValue REAL, LRValue REAL, SJValue REAL);
+    CREATE TABLE BD04_4 (FID INTEGER, WBS TEXT, RCJCode INTEGER, IsKey BOOLEAN, SLValue REAL, DJValue REAL,
+      JEValue REAL);
+    CREATE TABLE BD04_3F (FID INTEGER, WBS TEXT, PageNo INTEGER, RCJCode INTEGER,
+      DEValue1 REAL, SLValue1 REAL, JEValue1 REAL, DEValue2 REAL, SLValue2 REAL, JEValue2 REAL,
+      DEValue3 REAL, SLValue3 REAL, JEValue3 REAL, DEValue4 REAL, SLValue4 REAL, JEValue4 REAL);
     CREATE TABLE RCJList_08 (FID INTEGER, WBS TEXT, RCJCode TEXT, SLValue REAL);
-    CREATE TABLE BD04_3H (FID INTEGER, WBS TEXT, FXCount INTEGER, PageNo INTEGER, CodeText TEXT, Name TEXT,
-      Unit TEXT, Value REAL, SubItemName1 TEXT, SubItemName2 TEXT, SubItemName3 TEXT, SubItemName4 TEXT,
-      JAValue1 REAL, JAValue2 REAL, JAValue3 REAL, JAValue4 REAL, JADJ REAL);
     ''')
+    # Pages of the 08 analyses: four sub-items side by side, with their fees.
+    c.execute('CREATE TABLE BD04_3H (FID INTEGER, WBS TEXT, FXCount INTEGER, PageNo INTEGER, CodeText TEXT, Name TEXT, '
+              'Unit TEXT, Value REAL, JADJ REAL' + ''.join(
+                  ', %s%d %s' % (col, i, 'TEXT' if col in ('SubItemName', 'ItemName', 'Unit', 'CodeText') else 'REAL')
+                  for col in BD04_3H_COLUMNS for i in range(1, 5)) + ')')
     c.executemany('INSERT INTO Project VALUES (?,?,?,?,?,?,?,?,?)', [
         (1, 0, 'GL-2006-017', 'G210国道改建工程', '王建平', '李明', 'admin', '赵志强', '2006-08-15'),
         (2, 0, 'GL-2006-023', '城北连接线工程', '陈芳', '周涛', 'admin', '赵志强', '2006-09-02'),
@@ -172,22 +182,92 @@ def make_cost_db(path):
         sort += 1
         c.execute('INSERT INTO List VALUES (1,0,?,0,0,3,?,0,?,?,0,0,?,0,?,?,1)',
                   ('9.%d' % (k + 1), '%d-%d' % (100 + k, 1), name, '总额', je, sort, '9'))
-    # 单价分析 (03 form): items with their quotas.
+    # Unit-price analyses: four bill items with their quotas (03 forms), the
+    # resources of each item (08 forms; item 2 has more key resources than
+    # the 4-3 form has rows, item 4 none), and the section's fee rates in
+    # Propertys rows 1-6 (4-6).
+    prices = {code: price for code, name, unit, price in MATERIALS}
+    rates = [2.35, 4.10, 3.62, 0.50, 4.00, 3.41]
+    c.executemany('INSERT INTO Propertys VALUES (1,?,?)', [(k + 1, '%.2f' % r) for k, r in enumerate(rates)])
+    resources = {
+        1: [('1', 1, 45.0), ('832', 1, 12.0), ('952', 1, 30.5), ('1075', 1, 1.8), ('231', 0, 3.0), ('866', 0, 20.0),
+            ('996', 0, 150.0), ('1405', 0, 2.5), ('1998', 0, 80.0)],
+        2: [('1', 1, 60.0), ('2', 1, 12.0), ('111', 1, 0.8), ('112', 1, 1.1), ('832', 1, 9.0), ('833', 1, 6.5),
+            ('899', 1, 15.0), ('952', 1, 22.0), ('1035', 1, 2.2), ('1075', 1, 3.0), ('656', 0, 4.0), ('996', 0, 120.0),
+            ('1998', 0, 60.0)],
+        3: [('1', 1, 20.0), ('958', 1, 40.0), ('996', 0, 35.0)],
+        4: [],
+    }
     for fx in range(1, 5):
         wbs = '1.2.%d' % fx
-        c.execute('INSERT INTO BD04_4H VALUES (1,?,?,0,?,?,?,?,?,?,?,?,?,?,?)',
-                  (wbs, fx, '20%d-1' % fx, '挖方细目%d' % fx, 'm3', 1000.0 * fx, 2.10, 0.35, 6.80, 0.12, 0.40, 9.77, 10.25))
+        value = 1000.0 * fx
+        cost = {'rg': 0.0, 'cl': 0.0, 'jx': 0.0}
+        for code, key, sl in resources[fx]:
+            je = round(sl * prices[code], 2)
+            cost['rg' if int(code) < 100 else 'cl' if int(code) < 1000 else 'jx'] += je
+            c.execute('INSERT INTO BD04_4 VALUES (1,?,?,?,?,?,?)', (wbs, int(code), key, sl, prices[code], je))
+        zjrcj = round(cost['rg'] + cost['cl'] + cost['jx'], 2)
+        zjde = round(zjrcj * 0.96, 2)
+        if resources[fx]:
+            # The quota's base-price line: no resource, left out of every list.
+            c.execute('INSERT INTO BD04_4 VALUES (1,?,999,0,1,?,?)', (wbs, zjde, zjde))
+        zj, xc = round(zjde * rates[0] / 100, 2), round(zjde * rates[1] / 100, 2)
+        direct = zjrcj + zj + xc
+        jj, zb = round(direct * rates[2] / 100, 2), round(direct * rates[3] / 100, 2)
+        lr = round((direct + jj) * rates[4] / 100, 2)
+        sj = round((direct + jj + zb + lr) * rates[5] / 100, 2)
+        share = 150.0 * fx if resources[fx] else 0
+        ja = round(direct + jj + zb + lr + sj + share, 2)
+        qtgc = 12.34 * fx if resources[fx] else 0
+        jadj = round((ja + qtgc) / value, 2)
+        c.execute('INSERT INTO BD04_4H (FID, WBS, FXCount, DECount, CodeText, Name, Unit, Value, RGValue, CLValue, JXValue, '
+                  'RCJ999, QTGC, JAValue, JADJ, DE999, ZJDE, ZJRCJ, ZJValue, XCValue, JJValue, ZBValue, LRValue, SJValue) '
+                  'VALUES (1,?,?,0,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)',
+                  (wbs, fx, '20%d-1' % fx, '挖方细目%d' % fx, 'm3', value, round(cost['rg'], 2), round(cost['cl'], 2),
+                   round(cost['jx'], 2), share, qtgc, ja, jadj, zjde, zjde, zjrcj, zj, xc, jj, zb, lr, sj))
         for de in range(1, 3):
-            c.execute('INSERT INTO BD04_4H VALUES (1,?,?,?,?,?,?,?,?,?,?,?,?,?,?)',
+            c.execute('INSERT INTO BD04_4H (FID, WBS, FXCount, DECount, CodeText, Name, Unit, Value, RGValue, CLValue, '
+                      'JXValue, RCJ999, QTGC, JAValue, JADJ) VALUES (1,?,?,?,?,?,?,?,?,?,?,?,?,?,?)',
                       (wbs, fx, de, '1-1-%d-%d' % (fx, de), '定额%d-%d' % (fx, de), '1000m3', 0.5 * de,
                        1050.0, 175.0, 3400.0, 60.0, 0, 4685.0, 0))
-    # 【标表4-5】: the make-up of each item's unit price, four parts a page.
+    # 【标表4-5】 and 【标表4-3】: each item's sub-items, four a page; item 2 takes
+    # two pages. Page numbers start again for each item.
+    columns = ['FID', 'WBS', 'FXCount', 'PageNo', 'CodeText', 'Name', 'Unit', 'Value', 'JADJ'] + [
+        '%s%d' % (col, i) for col in BD04_3H_COLUMNS for i in range(1, 5)]
     for fx in range(1, 4):
+        wbs = '1.2.%d' % fx
         for page in range(1, 3 if fx == 2 else 2):
             names = ['挖土方', '装车', '运输', '摊铺'] if page == 1 else ['压实', '', '', '']
             values = [1200.5 * fx, 310.25, 0, 88.0] if page == 1 else [640.0, 0, 0, 0]
-            c.execute('INSERT INTO BD04_3H VALUES (1,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)',
-                      ('1.2.%d' % fx, fx, page, '20%d-1' % fx, '挖方细目%d' % fx, 'm3', 1000.0 * fx, *names, *values, 10.25 * fx))
+            row = {'FID': 1, 'WBS': wbs, 'FXCount': fx, 'PageNo': page, 'CodeText': '20%d-1' % fx,
+                   'Name': '挖方细目%d' % fx, 'Unit': 'm3', 'Value': 1000.0 * fx, 'JADJ': 10.25 * fx}
+            amounts = []
+            for i in range(4):
+                n = i + 1
+                row['SubItemName%d' % n] = names[i]
+                row['JAValue%d' % n] = values[i]
+                if not names[i]:
+                    amounts.append(0)
+                    continue
+                quantity = round(fx * n * 0.25, 3)
+                row.update({'ItemName%d' % n: '20%d-1 挖方细目%d' % (fx, fx), 'Unit%d' % n: '1000m3',
+                            'Value%d' % n: quantity, 'CodeText%d' % n: '1-1-%d-%d' % (fx, n + 4 * (page - 1)),
+                            'ZJFL%d' % n: rates[0], 'XCFL%d' % n: rates[1], 'JJFL%d' % n: rates[2]})
+                for col, share in (('ZJValue', 0.02), ('XCValue', 0.035), ('JJValue', 0.03), ('ZBValue', 0.004),
+                                   ('LRValue', 0.035), ('SJValue', 0.03)):
+                    row['%s%d' % (col, n)] = round(values[i] * share, 2)
+                row['JADJ%d' % n] = round(values[i] / quantity, 2)
+                amounts.append(quantity)
+            c.execute('INSERT INTO BD04_3H (%s) VALUES (%s)' % (','.join(row), ','.join('?' * len(row))), list(row.values()))
+            # The page's resources: each sub-item's quota and quantity; some
+            # resources are not used by some sub-items.
+            for k, (code, key, sl) in enumerate(resources[fx]):
+                cells = []
+                for i in range(4):
+                    quota = 0 if amounts[i] == 0 or (k + i) % 3 == 2 else round(sl * (i + 1) / 10 / fx, 3)
+                    quantity = round(quota * amounts[i], 3)
+                    cells += [quota, quantity, round(quantity * prices[code], 2)]
+                c.execute('INSERT INTO BD04_3F VALUES (1,?,?,?,%s)' % ','.join('?' * 12), (wbs, page, int(code), *cells))
     # 【标表5】: quantities of key resources per bill item.
     for k in range(1, 4):
         for code in ('111', '832', '1075'):

@@ -76,7 +76,7 @@ TEST_F(QuarixFormTest, ReportsWaitForASectionAndConfirmChecksTheChoice)
     EXPECT_EQ(prompt.lastText(), QStringLiteral(u"请选择具体合同段！"));
 
     form->SectionTree()->setCurrentItem(road->child(0));
-    EXPECT_EQ(reportsEnabled(), 9);
+    EXPECT_EQ(reportsEnabled(), int(qrReportCount));
     EXPECT_TRUE(form->QuotaBox()->isEnabled());
     form->Confirm();
     EXPECT_EQ(prompt.lastText(), QStringLiteral(u"请选择要导入的报表！"));
