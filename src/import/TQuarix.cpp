@@ -766,31 +766,36 @@ struct TPricedItem
     double javalue = 0, qtgc = 0;
 };
 
-TPricedItem PricedItem(const QSqlQuery &q)
+// Every item the query `q` (rows of BD04_4H) gives.
+QList<TPricedItem> PricedItems(QSqlQuery q)
 {
-    TPricedItem item;
-    item.wbs = Str(q, "WBS");
-    item.code = Str(q, "CodeText");
-    item.name = Str(q, "Name");
-    item.unit = Str(q, "Unit");
-    item.value = Num(q, "Value");
-    item.jadj = Num(q, "JADJ");
-    item.rg = Num(q, "RGValue");
-    item.cl = Num(q, "CLValue");
-    item.jx = Num(q, "JXValue");
-    item.de999 = Num(q, "DE999");
-    item.rcj999 = Num(q, "RCJ999");
-    item.zjde = Num(q, "zjde");
-    item.zjrcj = Num(q, "zjrcj");
-    item.zjvalue = Num(q, "zjvalue");
-    item.xcvalue = Num(q, "xcvalue");
-    item.jjvalue = Num(q, "jjvalue");
-    item.zbvalue = Num(q, "zbvalue");
-    item.lrvalue = Num(q, "lrvalue");
-    item.sjvalue = Num(q, "sjvalue");
-    item.javalue = Num(q, "javalue");
-    item.qtgc = Num(q, "qtgc");
-    return item;
+    QList<TPricedItem> items;
+    while (q.next()) {
+        TPricedItem item;
+        item.wbs = Str(q, "WBS");
+        item.code = Str(q, "CodeText");
+        item.name = Str(q, "Name");
+        item.unit = Str(q, "Unit");
+        item.value = Num(q, "Value");
+        item.jadj = Num(q, "JADJ");
+        item.rg = Num(q, "RGValue");
+        item.cl = Num(q, "CLValue");
+        item.jx = Num(q, "JXValue");
+        item.de999 = Num(q, "DE999");
+        item.rcj999 = Num(q, "RCJ999");
+        item.zjde = Num(q, "zjde");
+        item.zjrcj = Num(q, "zjrcj");
+        item.zjvalue = Num(q, "zjvalue");
+        item.xcvalue = Num(q, "xcvalue");
+        item.jjvalue = Num(q, "jjvalue");
+        item.zbvalue = Num(q, "zbvalue");
+        item.lrvalue = Num(q, "lrvalue");
+        item.sjvalue = Num(q, "sjvalue");
+        item.javalue = Num(q, "javalue");
+        item.qtgc = Num(q, "qtgc");
+        items.append(item);
+    }
+    return items;
 }
 
 // Writes an item's rows together: on a new page when they do not fit on
@@ -811,10 +816,8 @@ void TQuarix::Unit08Total(TWordApplication &word)
 {
     TemplateFile = Template(QStringLiteral(u"单价分析表04-4.dotx"));
     TQuarixReport report(word, TemplateFile, Heading());
-    QList<TPricedItem> items;
-    QSqlQuery q = Query(QStringLiteral("select * from bd04_4h where DECount=0 and fid=? Order by FxCount"), {Section.FID});
-    while (q.next())
-        items.append(PricedItem(q));
+    const QList<TPricedItem> items =
+        PricedItems(Query(QStringLiteral("select * from bd04_4h where DECount=0 and fid=? Order by FxCount"), {Section.FID}));
     const QString yuan = QStringLiteral(u"元");
     for (const TPricedItem &item : items) {
         QList<QStringList> rows;
@@ -871,10 +874,8 @@ void TQuarix::Unit46(TWordApplication &word)
         const double x = properties.value(row).toDouble(&ok);
         return ok ? FormatFloat(QStringLiteral("0.00"), x) + QStringLiteral(" %") : QString();
     };
-    QList<TPricedItem> items;
-    QSqlQuery q = Query(QStringLiteral("select * from bd04_4h where DECount=0 and fid=? Order by FxCount"), {Section.FID});
-    while (q.next())
-        items.append(PricedItem(q));
+    const QList<TPricedItem> items =
+        PricedItems(Query(QStringLiteral("select * from bd04_4h where DECount=0 and fid=? Order by FxCount"), {Section.FID}));
     const QString yuan = QStringLiteral(u"元");
     for (const TPricedItem &item : items) {
         struct Resource
