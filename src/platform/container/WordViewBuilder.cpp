@@ -156,7 +156,15 @@ void TWordViewBuilder::startBlock(const QTextBlockFormat &format, const QTextCha
 {
     if (m_freshBlock) {
         m_cursor.setBlockFormat(format);
-        m_cursor.setBlockCharFormat(charFormat);
+        // The first block of a table cell begins with the cell's marker,
+        // whose format is the cell's own (spans, shading, alignment): the
+        // paragraph's character format goes on top of it, never in its place.
+        QTextCharFormat applied = charFormat;
+        if (const QTextCharFormat current = m_cursor.blockCharFormat(); current.isTableCellFormat()) {
+            applied = current;
+            applied.merge(charFormat);
+        }
+        m_cursor.setBlockCharFormat(applied);
         m_freshBlock = false;
     } else {
         m_cursor.insertBlock(format, charFormat);

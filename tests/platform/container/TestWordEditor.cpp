@@ -38,6 +38,7 @@
 #include <QSet>
 #include <QTextLayout>
 
+#include <QTextFrame>
 #include <gtest/gtest.h>
 
 using namespace ContainerTest;
@@ -538,6 +539,49 @@ while t:
     t = t[0].cell(0, 0).tables
 print(' '.join(out), d.paragraphs[-1].text)
 )")).toStdString(), "层1/第1层 层2/第2层 层3/第3层 层4/第4层 层5改/第5层 层6/第6层 层7/第7层 层8/第8层 表格之后。\n");
+}
+
+// Cells merged across columns are as wide as the columns they cover, and
+// keep their shading, also once a paragraph is in them.
+TEST_F(WordEditorTest, CellsMergedAcrossColumnsAreAsWideAsTheirColumns)
+{
+    const QString merged = tempDir() + QStringLiteral("/spans.docx");
+    runPython(merged, QStringLiteral(R"(
+import docx
+from docx.shared import Pt
+d = docx.Document()
+t = d.add_table(rows=2, cols=4)
+t.style = 'Table Grid'
+a = t.cell(0, 0).merge(t.cell(0, 2))
+a.text = '跨三列'
+a.paragraphs[0].runs[0].font.size = Pt(14)
+shd = a._tc.get_or_add_tcPr().makeelement(docx.oxml.ns.qn('w:shd'), {docx.oxml.ns.qn('w:fill'): 'FFFF00'})
+a._tc.get_or_add_tcPr().append(shd)
+t.cell(0, 3).text = '单独'
+for i in range(4):
+    t.cell(1, i).text = str(i)
+d.save(sys.argv[1])
+)"));
+    TBidContainer c;
+    c.resize(1000, 800);
+    c.LoadFile(merged);
+    c.ActivateDocument();
+    QTextDocument *doc = c.WordEditor()->textDocument();
+    QTextTable *table = nullptr;
+    for (QTextFrame *f : doc->rootFrame()->childFrames())
+        if ((table = qobject_cast<QTextTable *>(f)))
+            break;
+    ASSERT_TRUE(table);
+    const QTextTableCell spanning = table->cellAt(0, 0);
+    EXPECT_EQ(spanning.columnSpan(), 3);
+    EXPECT_EQ(spanning.format().background().color(), QColor(255, 255, 0));
+    const auto width = [&](const QTextTableCell &cell) {
+        return doc->documentLayout()->blockBoundingRect(cell.firstCursorPosition().block()).width();
+    };
+    double below = 0;
+    for (int col = 0; col < 3; ++col)
+        below += width(table->cellAt(1, col));
+    EXPECT_GT(width(spanning), below * 0.9) << "the merged cell is drawn one column wide";
 }
 
 TEST_F(WordEditorTest, ATableInACellTheViewMergedAwayIsKeptWhole)
