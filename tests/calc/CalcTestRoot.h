@@ -20,9 +20,10 @@ public:
     TCalcTestRoot()
     {
         EXPECT_TRUE(m_dir.isValid());
-        QDir().mkpath(DataPath());
+        // A server installation has no data folder.
         if (m_server.Use(Path()))
             return;
+        QDir().mkpath(DataPath());
         const QString share = qEnvironmentVariable("TENDRIX_SHARE");
         Db::CreateDatabaseFile(TdmYS::FileIn(DataPath()), QStringLiteral("Bid_YSJS"), share);
         Db::CreateDatabaseFile(TYDDataModule::FileIn(DataPath()), QStringLiteral("Bid_YDJS"), share);

@@ -20,10 +20,11 @@ public:
     TPlansTestRoot()
     {
         EXPECT_TRUE(m_dir.isValid());
-        QDir().mkpath(DataPath());
         QDir().mkpath(TemplatePath());
+        // A server installation has no data folder.
         if (m_server.Use(Path()))
             return;
+        QDir().mkpath(DataPath());
         const QString share = qEnvironmentVariable("TENDRIX_SHARE");
         Db::CreateDatabaseFile(TRYDataModule::FileIn(DataPath()), QStringLiteral("Bid_RSManage"), share);
         Db::CreateDatabaseFile(TMachDataModule::FileIn(DataPath()), QStringLiteral("Bid_SBManage"), share);

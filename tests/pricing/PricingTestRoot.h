@@ -24,9 +24,10 @@ public:
     TPricingTestRoot()
     {
         EXPECT_TRUE(m_dir.isValid());
-        QDir().mkpath(DataPath());
+        // A server installation has no data folder.
         if (m_server.Use(Path()))
             return;
+        QDir().mkpath(DataPath());
         Db::CreateDatabaseFile(TPlanDataModule::FileIn(DataPath()), QStringLiteral("Bid_CalcBest"),
                                qEnvironmentVariable("TENDRIX_SHARE"));
     }
