@@ -100,6 +100,8 @@ function(tendrix_add_server_variant name)
   add_test(NAME ${name}_pg COMMAND ${name})
   set_tests_properties(${name}_pg PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;TZ=UTC;TENDRIX_SHARE=${TENDRIX_SHARE_DIR};TENDRIX_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;TENDRIX_BIN=${CMAKE_BINARY_DIR}/bin;TENDRIX_TEST_ENGINE=postgresql"
+    # ctest lists the variant as skipped when there is no server (the reasons PgTest::Missing gives).
+    SKIP_REGULAR_EXPRESSION "no test server: |QPSQL driver is not installed"
     TIMEOUT 900)
 endfunction()
 

@@ -17,6 +17,7 @@
 #include "platform/core/BidError.h"
 #include "platform/core/Prompt.h"
 #include "platform/db/Database.h"
+#include "platform/db/ServerConnection.h"
 #include "users/BidUserManage.h"
 
 #include <QAction>
@@ -170,14 +171,15 @@ void TSetSysInfoForm::LoadSettingsPages()
         const int style = info->ResLayoutStyle();
         ui->cbLayoutStyle->setCurrentIndex(style >= 0 && style <= 2 ? style : -1);
         ui->edtResLib->setText(info->ResLibFileName);
+        ShowLibraryPlace(*info);
         ui->chkAddPassword->setChecked(info->AddPassword);
         ui->edtPassword->setText(info->WordPassword);
     }
     const bool admin = BidUserManage().IsSys;
     for (QAction *action : m_bars[0]->actions())
         action->setEnabled(admin);
-    ui->btnDefault->setEnabled(admin);
-    ui->btnBrowse->setEnabled(admin);
+    ui->btnDefault->setEnabled(admin && !m_onServer);
+    ui->btnBrowse->setEnabled(admin && !m_onServer);
     FillGrid(0);
     FillGrid(1);
 }
@@ -201,7 +203,10 @@ void TSetSysInfoForm::ApplySettings()
         info->SetShowSysLib(ui->chkSysLib->isChecked());
         info->SetShowUserLib(ui->chkUserLib->isChecked());
         info->ShowOperateHint = ui->chkOperateHint->isChecked();
-        info->ResLibFileName = ui->edtResLib->text().trimmed();
+        // On a server installation the field shows the server; the file chosen
+        // for an installation of files stays as it was.
+        if (!m_onServer)
+            info->ResLibFileName = ui->edtResLib->text().trimmed();
         info->AddPassword = ui->chkAddPassword->isChecked();
         if (info->AddPassword) {
             info->WordPassword = ui->edtPassword->text().trimmed();
@@ -249,14 +254,39 @@ void TSetSysInfoForm::SyncBoxTabs()
 
 // --- the library location ----------------------------------------------------------
 
+void TSetSysInfoForm::ShowLibraryPlace(const TBidSysInfo &info)
+{
+    m_onServer = BidData() && BidData()->OnServer();
+    ui->btnDefault->setVisible(!m_onServer);
+    ui->btnBrowse->setVisible(!m_onServer);
+    ui->lblNote->setVisible(!m_onServer);
+    if (!m_onServer) {
+        ui->lblResLib->setText(QStringLiteral(u"标书资源库的存放位置："));
+        return;
+    }
+    // Every database is on the server the installation's settings name; there
+    // is no file to choose. The field shows where they are.
+    ui->lblResLib->setText(QStringLiteral(u"标书资源库所在的数据库服务器："));
+    QString place;
+    try {
+        place = Db::TServerSettings::FromSettingsFile(info.SettingsFile()).describe();
+    } catch (const TBidError &e) {
+        place = e.message();
+    }
+    ui->edtResLib->setText(place);
+    ui->edtResLib->setToolTip(place);
+}
+
 void TSetSysInfoForm::UseDefaultLibrary()
 {
-    if (BidSysInfo())
+    if (BidSysInfo() && !m_onServer)
         ui->edtResLib->setText(BidSysInfo()->DefaultSysLibFile());
 }
 
 void TSetSysInfoForm::ChooseLibrary()
 {
+    if (m_onServer)
+        return;
     TFileDialogRequest request;
     request.caption = QStringLiteral(u"标书资源库的存放位置");
     request.filter = QStringLiteral(u"数据库文件 (*.db *.mdb)");

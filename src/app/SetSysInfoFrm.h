@@ -10,6 +10,7 @@ class QTableWidget;
 class QToolBar;
 class TBidBoxRows;
 class TBidMainForm;
+class TBidSysInfo;
 
 namespace Ui {
 class TSetSysInfoForm;
@@ -63,6 +64,9 @@ public:
     std::function<bool(TSetSysInfoForm &)> Run;
 
 private:
+    // The library's place on the information page: the file and its choice,
+    // or on a server installation the server, shown only.
+    void ShowLibraryPlace(const TBidSysInfo &info);
     void BuildBoxPage(int libKind);
     void FillGrid(int libKind, int keepBoxId = 0);
     int CurrentBoxID(int libKind) const;
@@ -74,4 +78,5 @@ private:
     std::unique_ptr<TBidBoxRows> m_sysRows;
     std::unique_ptr<TBidBoxRows> m_userRows;
     QToolBar *m_bars[2] = {};
+    bool m_onServer = false;
 };

@@ -2,8 +2,11 @@
 
 #include "AboutTendrixFrm.h"
 
+#include "base/BidData.h"
 #include "base/BidGlobals.h"
 #include "base/BidSysInfo.h"
+#include "platform/core/BidError.h"
+#include "platform/db/ServerConnection.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -94,11 +97,20 @@ QList<QPair<QString, QString>> TSystemInfoForm::Collect()
         line(QStringLiteral(u"模板目录"), QDir::toNativeSeparators(info->TemplatePath()));
         line(QStringLiteral(u"标书样式库"), QDir::toNativeSeparators(info->StyleLibPath()));
         line(QStringLiteral(u"临时文件目录"), QDir::toNativeSeparators(info->TempPath()));
-        const QDir data(info->DataPath());
-        const QFileInfoList databases = data.entryInfoList({QStringLiteral("*.db")}, QDir::Files, QDir::Name);
-        line(QStringLiteral(u"数据库目录"), QDir::toNativeSeparators(info->DataPath()));
-        for (const QFileInfo &db : databases)
-            line(QStringLiteral(u"数据库 ") + db.fileName(), Size(db.size()));
+        if (BidData() && BidData()->OnServer()) {
+            // Every database is on the server; the data folder holds none.
+            try {
+                line(QStringLiteral(u"数据库服务器"), Db::TServerSettings::FromSettingsFile(info->SettingsFile()).describe());
+            } catch (const TBidError &e) {
+                line(QStringLiteral(u"数据库服务器"), e.message());
+            }
+        } else {
+            const QDir data(info->DataPath());
+            const QFileInfoList databases = data.entryInfoList({QStringLiteral("*.db")}, QDir::Files, QDir::Name);
+            line(QStringLiteral(u"数据库目录"), QDir::toNativeSeparators(info->DataPath()));
+            for (const QFileInfo &db : databases)
+                line(QStringLiteral(u"数据库 ") + db.fileName(), Size(db.size()));
+        }
     } else {
         line(QStringLiteral(u"安装目录"), QString());
     }

@@ -34,15 +34,14 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // The first start on an empty root sets it up from the shipped defaults.
-    const QString data = QDir(root).filePath(QStringLiteral("Data"));
-    if (QDir(data).entryList({QStringLiteral("*.db")}, QDir::Files).isEmpty()) {
-        try {
-            Db::SeedInstallationRoot(root, Db::FindShareDir(QCoreApplication::applicationDirPath()));
-        } catch (const TBidError &e) {
-            TBidApplication::ShowError(QStringLiteral(u"系统数据初始化失败：") + e.message());
-            return 1;
-        }
+    // The first start on an empty root sets it up from the shipped defaults
+    // (on a server installation only the shipped folders: the databases are
+    // on the server).
+    try {
+        Db::PrepareRootForStart(root, [] { return Db::FindShareDir(QCoreApplication::applicationDirPath()); });
+    } catch (const TBidError &e) {
+        TBidApplication::ShowError(QStringLiteral(u"系统数据初始化失败：") + e.message());
+        return 1;
     }
 
     TBidSystem system(root);

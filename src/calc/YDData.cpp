@@ -2,6 +2,7 @@
 
 #include "platform/core/BidError.h"
 #include "platform/db/Database.h"
+#include "platform/db/ServerConnection.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -102,10 +103,8 @@ QString TYDDataModule::FileIn(const QString &dataPath)
 TYDDataModule::TYDDataModule(const QString &dataPath)
     : m_connection(QStringLiteral("ydjs_%1").arg(connectionCount.fetchAndAddRelaxed(1)))
 {
-    const QString file = FileIn(dataPath);
-    if (!QFileInfo::exists(file))
-        throw TBidError(QStringLiteral(u"施工用电计算数据库（%1）不存在，无法进行用电计算。").arg(QDir::toNativeSeparators(file)));
-    Db::OpenIdentified(m_connection, file, QStringLiteral("Bid_YDJS"));
+    Db::OpenInstallationDatabase(m_connection, dataPath, QStringLiteral("Bid_YDJS"),
+                                 QStringLiteral(u"施工用电计算数据库（%1）不存在，无法进行用电计算。"));
 }
 
 TYDDataModule::~TYDDataModule()

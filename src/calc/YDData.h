@@ -39,6 +39,9 @@ public:
     // The scheme's lists and the libraries they are chosen from, in page order.
     enum TList { Motors, Welders, Indoor, Outdoor };
 
+    // Opens the installation's Bid_YDJS (on its database server, or the file
+    // `dataPath`/Bid_YDJS.db); raises TBidError when it is missing or is not
+    // that database.
     explicit TYDDataModule(const QString &dataPath);
     ~TYDDataModule();
     TYDDataModule(const TYDDataModule &) = delete;

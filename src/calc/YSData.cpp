@@ -2,6 +2,7 @@
 
 #include "platform/core/BidError.h"
 #include "platform/db/Database.h"
+#include "platform/db/ServerConnection.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -136,10 +137,8 @@ QString TdmYS::FileIn(const QString &dataPath)
 TdmYS::TdmYS(const QString &dataPath)
     : m_connection(QStringLiteral("ysjs_%1").arg(connectionCount.fetchAndAddRelaxed(1)))
 {
-    const QString file = FileIn(dataPath);
-    if (!QFileInfo::exists(file))
-        throw TBidError(QStringLiteral(u"施工用水计算数据库（%1）不存在，无法进行用水计算。").arg(QDir::toNativeSeparators(file)));
-    Db::OpenIdentified(m_connection, file, QStringLiteral("Bid_YSJS"));
+    Db::OpenInstallationDatabase(m_connection, dataPath, QStringLiteral("Bid_YSJS"),
+                                 QStringLiteral(u"施工用水计算数据库（%1）不存在，无法进行用水计算。"));
 }
 
 TdmYS::~TdmYS()

@@ -49,6 +49,9 @@ public:
         QString FAName;
     };
 
+    // Opens the installation's Bid_YSJS (on its database server, or the file
+    // `dataPath`/Bid_YSJS.db); raises TBidError when it is missing or is not
+    // that database.
     explicit TdmYS(const QString &dataPath);
     ~TdmYS();
     TdmYS(const TdmYS &) = delete;

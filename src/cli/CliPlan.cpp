@@ -6,6 +6,7 @@
 #include "base/BidSysInfo.h"
 #include "plans/PlanDocuments.h"
 #include "platform/core/BidError.h"
+#include "platform/db/ServerConnection.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,7 +35,8 @@ int runPlan(PlanDocuments::TPlanDocument which, const QString &usage, const QStr
         return 2;
     }
     root = QDir(root).absolutePath();
-    if (!QFileInfo(root + QStringLiteral("/Data")).isDir()) {
+    if (!QFileInfo(root + QStringLiteral("/Data")).isDir()
+        && !Db::InstallationServer(root + QStringLiteral("/Data")).isServer()) {
         err << QStringLiteral(u"“%1”不是Tendrix的安装目录（没有 Data 文件夹）。").arg(QDir::toNativeSeparators(root)) << '\n';
         return 1;
     }

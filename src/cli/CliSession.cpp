@@ -5,6 +5,7 @@
 #include "base/BidSysInfo.h"
 #include "library/BidLibGlobals.h"
 #include "library/TUserBidLib.h"
+#include "platform/db/ServerConnection.h"
 #include "platform/word/WordApplication.h"
 #include "users/BidUserManage.h"
 #include "users/UserAccounts.h"
@@ -31,7 +32,8 @@ bool TCliSession::Open(const QString &rootPath, const QString &user, bool passwo
                        const QString &noPassword)
 {
     const QString root = QDir(rootPath).absolutePath();
-    if (!QFileInfo::exists(root + QStringLiteral("/Data/Bid_UserLib.db"))) {
+    if (!QFileInfo::exists(root + QStringLiteral("/Data/Bid_UserLib.db"))
+        && !Db::InstallationServer(root + QStringLiteral("/Data")).isServer()) {
         err << QStringLiteral(u"“%1”不是Tendrix的安装目录（没有用户标书库）。").arg(QDir::toNativeSeparators(root)) << '\n';
         return false;
     }

@@ -4,6 +4,7 @@
 #include "platform/core/Prompt.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dialect.h"
+#include "platform/db/ServerConnection.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -75,11 +76,8 @@ QString TMachDataModule::FileIn(const QString &dataPath)
 TMachDataModule::TMachDataModule(const QString &dataPath)
     : m_connection(QStringLiteral("sbmanage_%1").arg(connectionCount.fetchAndAddRelaxed(1)))
 {
-    const QString file = FileIn(dataPath);
-    if (!QFileInfo::exists(file))
-        throw TBidError(QStringLiteral(u"系统文件丢失，请重新安装系统（选择修复安装方式）！（找不到机械设备数据库 %1）")
-                            .arg(QDir::toNativeSeparators(file)));
-    Db::OpenIdentified(m_connection, file, QStringLiteral("Bid_SBManage"));
+    Db::OpenInstallationDatabase(m_connection, dataPath, QStringLiteral("Bid_SBManage"),
+                                 QStringLiteral(u"系统文件丢失，请重新安装系统（选择修复安装方式）！（找不到机械设备数据库 %1）"));
 }
 
 TMachDataModule::~TMachDataModule()

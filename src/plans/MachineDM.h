@@ -50,8 +50,9 @@ public:
     // The columns of the register and of the project list that take typed whole numbers.
     enum class TCount { Quantity, Degree, Owned, New, Rent };
 
-    // Opens `dataPath`/Bid_SBManage.db; raises TBidError when it is missing or
-    // is not that database.
+    // Opens the installation's Bid_SBManage (on its database server, or the file
+    // `dataPath`/Bid_SBManage.db); raises TBidError when it is missing or is not
+    // that database.
     explicit TMachDataModule(const QString &dataPath);
     ~TMachDataModule();
     TMachDataModule(const TMachDataModule &) = delete;

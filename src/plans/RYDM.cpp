@@ -3,6 +3,7 @@
 #include "platform/core/BidError.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dialect.h"
+#include "platform/db/ServerConnection.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -66,11 +67,8 @@ QString TRYDataModule::FileIn(const QString &dataPath)
 TRYDataModule::TRYDataModule(const QString &dataPath)
     : m_connection(QStringLiteral("rsmanage_%1").arg(connectionCount.fetchAndAddRelaxed(1)))
 {
-    const QString file = FileIn(dataPath);
-    if (!QFileInfo::exists(file))
-        throw TBidError(QStringLiteral(u"系统文件丢失，请重新安装系统（选择修复安装方式）！（找不到人员数据库 %1）")
-                            .arg(QDir::toNativeSeparators(file)));
-    Db::OpenIdentified(m_connection, file, QStringLiteral("Bid_RSManage"));
+    Db::OpenInstallationDatabase(m_connection, dataPath, QStringLiteral("Bid_RSManage"),
+                                 QStringLiteral(u"系统文件丢失，请重新安装系统（选择修复安装方式）！（找不到人员数据库 %1）"));
 }
 
 TRYDataModule::~TRYDataModule()
@@ -209,7 +207,7 @@ bool TRYDataModule::Assign(int pid, int category)
 {
     // The unique key (PID, ZWLBID) keeps a second row out even when another
     // program wrote the same assignment meanwhile.
-    QSqlQuery q = Db::Exec(Db(), QStringLiteral("INSERT OR IGNORE INTO tab_PrjMember (PID, ZWLBID) VALUES (?, ?)"), {pid, category});
+    QSqlQuery q = Db::Exec(Db(), QStringLiteral("INSERT INTO tab_PrjMember (PID, ZWLBID) VALUES (?, ?) ON CONFLICT DO NOTHING"), {pid, category});
     return q.numRowsAffected() > 0;
 }
 

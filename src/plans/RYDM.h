@@ -59,8 +59,9 @@ public:
         int ZWLBID = 0;
     };
 
-    // Opens `dataPath`/Bid_RSManage.db; raises TBidError when it is missing or
-    // is not that database.
+    // Opens the installation's Bid_RSManage (on its database server, or the file
+    // `dataPath`/Bid_RSManage.db); raises TBidError when it is missing or is not
+    // that database.
     explicit TRYDataModule(const QString &dataPath);
     ~TRYDataModule();
     TRYDataModule(const TRYDataModule &) = delete;

@@ -3,6 +3,7 @@
 #include "platform/core/BidError.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dialect.h"
+#include "platform/db/ServerConnection.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -46,10 +47,8 @@ QString TPlanDataModule::FileIn(const QString &dataPath)
 TPlanDataModule::TPlanDataModule(const QString &dataPath)
     : m_connection(QStringLiteral("calcbest_%1").arg(connectionCount.fetchAndAddRelaxed(1)))
 {
-    const QString file = FileIn(dataPath);
-    if (!QFileInfo::exists(file))
-        throw TBidError(QStringLiteral(u"测算数据库（%1）不存在，无法测算最佳标价").arg(QDir::toNativeSeparators(file)));
-    Db::OpenIdentified(m_connection, file, QStringLiteral("Bid_CalcBest"));
+    Db::OpenInstallationDatabase(m_connection, dataPath, QStringLiteral("Bid_CalcBest"),
+                                 QStringLiteral(u"测算数据库（%1）不存在，无法测算最佳标价"));
 }
 
 TPlanDataModule::~TPlanDataModule()

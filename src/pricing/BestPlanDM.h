@@ -53,8 +53,9 @@ public:
         QList<QPair<QString, QString>> values;
     };
 
-    // Opens `dataPath`/Bid_CalcBest.db; raises TBidError when it is missing or
-    // is not that database.
+    // Opens the installation's Bid_CalcBest (on its database server, or the file
+    // `dataPath`/Bid_CalcBest.db); raises TBidError when it is missing or is not
+    // that database.
     explicit TPlanDataModule(const QString &dataPath);
     ~TPlanDataModule();
     TPlanDataModule(const TPlanDataModule &) = delete;

@@ -6,6 +6,8 @@
 #include "app/SetSysInfoFrm.h"
 #include "base/BidSysInfo.h"
 #include "library/TRecentNodes.h"
+#include "platform/db/ServerConnection.h"
+#include "support/PgTestServer.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -30,7 +32,54 @@ void AnswerName(TSetSysInfoForm &dialog, const QString &name, const QString &des
     };
 }
 
+// A root whose settings name a database on the test server, prepared as the
+// program's start prepares it; skipped without a server.
+class ServerAppTest : public LibraryAppTest
+{
+protected:
+    void SetUp() override
+    {
+        const QString missing = PgTest::Missing();
+        if (!missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString();
+        ASSERT_TRUE(root.isValid());
+        serverDb = PgTest::NewDatabase();
+        PgTest::PointRootAt(root.path(), serverDb);
+        Db::PrepareRootForStart(root.path(), [] { return qEnvironmentVariable("TENDRIX_SHARE"); });
+        previous = SetUserDialogs(&login);
+    }
+    void TearDown() override
+    {
+        LibraryAppTest::TearDown();
+        if (!serverDb.isEmpty())
+            PgTest::DropDatabase(serverDb);
+    }
+    QString serverDb;
+};
+
 } // namespace
+
+TEST_F(ServerAppTest, AServerInstallationStartsWithoutDatabaseFilesAndShowsItsServerInsteadOfAFile)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(BidData()->OnServer());
+    EXPECT_TRUE(QDir(root.path() + QStringLiteral("/Data")).entryList({QStringLiteral("*.db")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(root.path() + QStringLiteral("/Template/Normal.dotx")));
+
+    const QString before = BidSysInfo()->ResLibFileName;
+    TSetSysInfoForm dialog(&Form());
+    dialog.LoadSettingsPages();
+    auto *place = dialog.findChild<QLineEdit *>(QStringLiteral("edtResLib"));
+    EXPECT_EQ(place->text(), PgTest::Settings(serverDb).describe());
+    EXPECT_TRUE(place->isReadOnly());
+    for (const char *button : {"btnBrowse", "btnDefault"})
+        EXPECT_TRUE(dialog.findChild<QPushButton *>(QString::fromLatin1(button))->isHidden()) << button;
+    // "默认设置" reached anyway puts no file in its place, and "确定" keeps the stored choice.
+    dialog.UseDefaultLibrary();
+    EXPECT_EQ(place->text(), PgTest::Settings(serverDb).describe());
+    dialog.ApplySettings();
+    EXPECT_EQ(BidSysInfo()->ResLibFileName, before);
+}
 
 TEST_F(LibraryAppTest, AddingAUserBoxGivesItTheNextBoxIDAndShowsItsTabOnlyAfterOK)
 {

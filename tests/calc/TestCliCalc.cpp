@@ -76,10 +76,14 @@ TEST_F(CliCalcTest, PowerPrintsTheLoadsAndWritesTheDocument)
     EXPECT_TRUE(DocxParagraphs(DocxBody(out)).contains(u"3．因此，现场施工需用（28.58 kVA）的变压器容量。"_qs));
 
     // A root without the tool's database says so.
-    QDir(root.DataPath()).remove(QStringLiteral("Bid_YDJS.db"));
+    root.RemoveDatabase(QStringLiteral("Bid_YDJS"));
     r = RunCli({QStringLiteral("calc"), QStringLiteral("power"), root.Path(), QStringLiteral("--scheme"), QStringLiteral(u"小工地")});
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.startsWith(u"施工用电计算数据库"_qs)) << r.err.toStdString();
+    if (root.OnServer()) {
+        EXPECT_TRUE(r.err.contains(u"上没有本系统的Bid_YDJS"_qs)) << r.err.toStdString();
+    } else {
+        EXPECT_TRUE(r.err.startsWith(u"施工用电计算数据库"_qs)) << r.err.toStdString();
+    }
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 #include "calc/YSDocument.h"
 #include "platform/core/BidError.h"
 #include "platform/db/Database.h"
+#include "platform/db/ServerConnection.h"
 
+#include <QSettings>
 #include <QSqlQuery>
 
 namespace {
@@ -263,7 +265,7 @@ TEST_F(WaterDbTest, AFailedSaveChangesNothing)
     TdmYS dm(root.DataPath());
     TYSScheme s = OneObject();
     // The parameter table cannot take rows: the whole save is undone.
-    Db::Exec(dm.Db(), QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tab_SetQTCS BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    PgTest::RefuseWrites(dm.Db(), QStringLiteral("tab_SetQTCS"), QStringLiteral("INSERT"));
     EXPECT_THROW(dm.SaveScheme(s), TBidError);
     EXPECT_EQ(s.FAID(), 0);
     EXPECT_EQ(Db::Scalar(dm.Db(), QStringLiteral("SELECT count(*) FROM tab_YSFA")).toInt(), 0);
@@ -277,12 +279,16 @@ TEST_F(WaterDbTest, BrokenSchemesAndMissingDatabasesAreNamed)
         TYSScheme s = OneObject();
         s.Head.insert(QStringLiteral("FAName"), QStringLiteral(u"坏方案"));
         dm.SaveScheme(s);
-        Db::Exec(dm.Db(), QStringLiteral("UPDATE tab_SetSGXC SET DE = 'abc'"));
-        try {
-            dm.LoadScheme(s.FAID());
-            ADD_FAILURE() << "a broken row was opened";
-        } catch (const TBidError &e) {
-            EXPECT_EQ(e.message(), QStringLiteral(u"计算方案“坏方案”的现场施工用水对象的第 1 行数据有误：“用水定额”的值“abc”不是数值。"));
+        // A file can hold a text in a number column (written by another
+        // program); the server keeps the column's type.
+        if (!root.OnServer()) {
+            Db::Exec(dm.Db(), QStringLiteral("UPDATE tab_SetSGXC SET DE = 'abc'"));
+            try {
+                dm.LoadScheme(s.FAID());
+                ADD_FAILURE() << "a broken row was opened";
+            } catch (const TBidError &e) {
+                EXPECT_EQ(e.message(), QStringLiteral(u"计算方案“坏方案”的现场施工用水对象的第 1 行数据有误：“用水定额”的值“abc”不是数值。"));
+            }
         }
         Db::Exec(dm.Db(), QStringLiteral("DELETE FROM tab_SetQTCS"));
         Db::Exec(dm.Db(), QStringLiteral("UPDATE tab_SetSGXC SET DE = 10"));
@@ -293,12 +299,67 @@ TEST_F(WaterDbTest, BrokenSchemesAndMissingDatabasesAreNamed)
             EXPECT_EQ(e.message(), QStringLiteral(u"计算方案“坏方案”缺少计算参数，无法打开。"));
         }
     }
-    QDir(root.DataPath()).remove(QStringLiteral("Bid_YSJS.db"));
+    root.RemoveDatabase(QStringLiteral("Bid_YSJS"));
     try {
         TdmYS dm(root.DataPath());
         ADD_FAILURE() << "opened a missing database";
     } catch (const TBidError &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral(u"施工用水计算数据库"))) << e.message().toStdString();
+        // The file's own message; on the server, the server's and the schema's names.
+        if (root.OnServer()) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral(u"上没有本系统的Bid_YSJS"))) << e.message().toStdString();
+        } else {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral(u"施工用水计算数据库"))) << e.message().toStdString();
+        }
+    }
+}
+
+TEST_F(WaterDbTest, TheToolWritesToTheInstallationsOwnDatabase)
+{
+    int faid = 0;
+    {
+        TdmYS dm(root.DataPath());
+        TYSScheme s = OneObject();
+        s.Head.insert(QStringLiteral("FAName"), QStringLiteral(u"二号楼"));
+        dm.SaveScheme(s);
+        faid = s.FAID();
+    }
+    // Another connection to the installation's database sees the scheme: on a
+    // server installation that is the server, and the data folder holds no file.
+    const QString other = QStringLiteral("water-read-back");
+    {
+        QSqlDatabase db = root.OnServer()
+            ? Db::OpenServer(other, PgTest::Settings(root.Server().Name()), QStringLiteral("Bid_YSJS"))
+            : Db::OpenIdentified(other, TdmYS::FileIn(root.DataPath()), QStringLiteral("Bid_YSJS"));
+        EXPECT_EQ(Db::Scalar(db, QStringLiteral("SELECT FAName FROM tab_YSFA WHERE FAID = ?"), {faid}).toString(),
+                  QStringLiteral(u"二号楼"));
+        EXPECT_EQ(Db::Scalar(db, QStringLiteral("SELECT count(*) FROM tab_SetSGXC WHERE FAID = ?"), {faid}).toInt(), 1);
+    }
+    Db::Close(other);
+    if (root.OnServer()) {
+        EXPECT_TRUE(QDir(root.DataPath()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+
+    // Settings that name a server the tool cannot reach: the server's failure
+    // is told, and no file is used in its place.
+    Db::TServerSettings gone = PgTest::Settings(QStringLiteral("tendrix_gone"));
+    gone.host = root.Path(); // a folder where no server listens
+    gone.passwordFile.clear();
+    {
+        QSettings ini(root.Path() + QStringLiteral("/settings.ini"), QSettings::IniFormat);
+        ini.beginGroup(QStringLiteral("Server"));
+        ini.setValue(QStringLiteral("Engine"), QStringLiteral("PostgreSQL"));
+        ini.setValue(QStringLiteral("Host"), gone.host);
+        ini.setValue(QStringLiteral("Port"), gone.port);
+        ini.setValue(QStringLiteral("Database"), gone.database);
+        ini.setValue(QStringLiteral("User"), gone.user);
+        ini.remove(QStringLiteral("PasswordFile"));
+    }
+    try {
+        TdmYS dm(root.DataPath());
+        ADD_FAILURE() << "opened without its server";
+    } catch (const TBidError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral(u"数据库服务器"))) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QStringLiteral("Bid_YSJS.db"))) << e.message().toStdString();
     }
 }
 

@@ -4,22 +4,27 @@
 #include "plans/RYDM.h"
 #include "platform/db/Database.h"
 #include "platform/db/InstallationRoot.h"
+#include "support/PgTestServer.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-// A fresh data folder holding the two plan databases made from the shipped
-// schemas (with their starting rows) and an empty template folder.
+// A fresh installation root holding the two plan databases made from the
+// shipped schemas (with their starting rows; files in its data folder, or on
+// the test server when the suite runs there) and an empty template folder.
 class TPlansTestRoot
 {
 public:
     TPlansTestRoot()
     {
         EXPECT_TRUE(m_dir.isValid());
-        QDir().mkpath(DataPath());
         QDir().mkpath(TemplatePath());
+        // A server installation has no data folder.
+        if (m_server.Use(Path()))
+            return;
+        QDir().mkpath(DataPath());
         const QString share = qEnvironmentVariable("TENDRIX_SHARE");
         Db::CreateDatabaseFile(TRYDataModule::FileIn(DataPath()), QStringLiteral("Bid_RSManage"), share);
         Db::CreateDatabaseFile(TMachDataModule::FileIn(DataPath()), QStringLiteral("Bid_SBManage"), share);
@@ -37,6 +42,10 @@ public:
             .toInt();
     }
 
+    bool OnServer() const { return m_server.Used(); }
+    const PgTest::TServerRoot &Server() const { return m_server; }
+
 private:
     QTemporaryDir m_dir;
+    PgTest::TServerRoot m_server;
 };

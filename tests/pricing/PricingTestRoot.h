@@ -5,6 +5,7 @@
 #include "pricing/PlanRules.h"
 #include "platform/db/Database.h"
 #include "platform/db/InstallationRoot.h"
+#include "support/PgTestServer.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -14,14 +15,18 @@
 #include <deque>
 #include <memory>
 
-// A fresh data folder holding the simulation's database made from the
-// shipped schema.
+// A fresh installation root holding the simulation's database made from the
+// shipped schema: a file in its data folder, or on the test server when the
+// suite runs there.
 class TPricingTestRoot
 {
 public:
     TPricingTestRoot()
     {
         EXPECT_TRUE(m_dir.isValid());
+        // A server installation has no data folder.
+        if (m_server.Use(Path()))
+            return;
         QDir().mkpath(DataPath());
         Db::CreateDatabaseFile(TPlanDataModule::FileIn(DataPath()), QStringLiteral("Bid_CalcBest"),
                                qEnvironmentVariable("TENDRIX_SHARE"));
@@ -34,8 +39,11 @@ public:
         return Db::Scalar(db, QStringLiteral("SELECT count(*) FROM ") + table).toInt();
     }
 
+    bool OnServer() const { return m_server.Used(); }
+
 private:
     QTemporaryDir m_dir;
+    PgTest::TServerRoot m_server;
 };
 
 // Draws given by the test, in order; the last one repeats.

@@ -103,8 +103,7 @@ TEST(BestPlanData, AFailedDeletionLeavesEverything)
     f.data.AddContractor(planId, QStringLiteral(u"甲"));
     f.data.ReplaceCombinations(planId, {{QStringLiteral("1"), {}, {{QStringLiteral(u"甲"), QStringLiteral("100")}}}});
     // The last statement of the deletion fails.
-    Db::Exec(f.data.Db(), QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON calculate_project "
-                                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    PgTest::RefuseWrites(f.data.Db(), QStringLiteral("calculate_project"), QStringLiteral("DELETE"));
     EXPECT_THROW(f.data.DeleteProject(project), TBidError);
     for (const char *table : {"calculate_project", "calculate_plan", "calculate_contractor", "calculate_compose",
                               "calculate_value"})

@@ -7,6 +7,7 @@
 // from a template that holds a new installation's schemas.
 #include "platform/core/BidError.h"
 #include "platform/db/Database.h"
+#include "platform/db/Dialect.h"
 #include "platform/db/ServerConnection.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,8 @@
 #include <QSqlError>
 #include <QSqlDatabase>
 #include <QString>
+
+#include <gtest/gtest.h>
 
 #include <unistd.h>
 
@@ -50,12 +53,13 @@ inline Db::TServerSettings Settings(const QString &database)
     return s;
 }
 
-// Runs `sql` on the server's maintenance database (tendrix_test).
-inline void Admin(const QString &sql)
+// Runs `sql` on database `database` of the server (by default its
+// maintenance database, tendrix_test).
+inline void Admin(const QString &sql, const QString &database = QStringLiteral("tendrix_test"))
 {
     const QString name = QStringLiteral("pgtest-admin");
     {
-        const Db::TServerSettings s = Settings(QStringLiteral("tendrix_test"));
+        const Db::TServerSettings s = Settings(database);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
         db.setHostName(s.host);
         db.setPort(s.port);
@@ -132,5 +136,77 @@ inline void PointRootAt(const QString &root, const QString &name)
     ini.endGroup();
     ini.sync();
 }
+
+// The database on the test server of one test's installation root while the
+// suite runs on the server; dropped with this object.
+class TServerRoot
+{
+public:
+    TServerRoot() = default;
+    TServerRoot(const TServerRoot &) = delete;
+    TServerRoot &operator=(const TServerRoot &) = delete;
+    ~TServerRoot()
+    {
+        try {
+            if (!m_name.isEmpty())
+                DropDatabase(m_name);
+        } catch (...) {
+        }
+    }
+    // When the suite runs on the server: points the installation at `root`
+    // to a new database holding a new installation's schemas, and answers true.
+    bool Use(const QString &root)
+    {
+        if (!Wanted())
+            return false;
+        m_name = NewDatabase();
+        PointRootAt(root, m_name);
+        return true;
+    }
+    bool Used() const { return !m_name.isEmpty(); }
+    const QString &Name() const { return m_name; }
+    // Removes database `dbName` ("Bid_YSJS", ...) of the installation: its schema.
+    void DropSchema(const QString &dbName) const
+    {
+        Admin(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(Db::SchemaName(dbName)), m_name);
+    }
+
+private:
+    QString m_name;
+};
+
+// Makes every later write of kind `what` ("INSERT", "DELETE") to `table`
+// fail inside the engine, on either engine: for tests of what a failed
+// write leaves behind.
+inline void RefuseWrites(const QSqlDatabase &db, const QString &table, const QString &what)
+{
+    if (Db::EngineOf(db) == Db::TEngine::SQLite) {
+        Db::Exec(db, QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                         .arg(table, what));
+        return;
+    }
+    Db::Exec(db, QStringLiteral("CREATE FUNCTION refuse_%1() RETURNS trigger LANGUAGE plpgsql AS "
+                                "'BEGIN RAISE EXCEPTION ''refused''; END'")
+                     .arg(table));
+    Db::Exec(db, QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %2 ON %1 FOR EACH ROW EXECUTE FUNCTION refuse_%1()")
+                     .arg(table, what));
+}
+
+// A program whose suite is to run on the server and finds none skips all
+// its tests and says why.
+class TServerEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        if (!Wanted())
+            return;
+        const QString missing = Missing();
+        if (!missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString();
+    }
+};
+
+inline const bool serverEnvironmentAdded = (::testing::AddGlobalTestEnvironment(new TServerEnvironment), true);
 
 } // namespace PgTest

@@ -6,6 +6,7 @@
 #include "DbFolderLock.h"
 #include "SchemaSteps.h"
 #include "ScopedConnection.h"
+#include "ServerConnection.h"
 
 #include "platform/core/BidError.h"
 #include "platform/core/CommonProc.h"
@@ -504,6 +505,19 @@ void SeedInstallationRoot(const QString &rootPath, const QString &shareDir)
             DbFiles::RemoveDatabaseFiles(file);
         throw;
     }
+}
+
+void PrepareRootForStart(const QString &rootPath, const std::function<QString()> &shareDir)
+{
+    const QString root = QDir(rootPath).absolutePath();
+    const QString data = dataFolder(root);
+    if (InstallationServer(data).isServer()) {
+        if (!QFileInfo::exists(QDir(root).filePath(QStringLiteral("Template"))))
+            copyShippedFolders(root, shareDir());
+        return;
+    }
+    if (existingDatabase(data).isEmpty())
+        SeedInstallationRoot(root, shareDir());
 }
 
 QList<TUpgradeStep> UpgradeInstallationRoot(const QString &rootPath, const QString &shareDir)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The databases and shipped folders of an installation root, made from the
 // shipped defaults (share/tendrix: db/<Name>/NNN-*.sql, help/, Template/,
 // 标书样式库/). Only the set-up (tendrix-cli init, upgrade) calls these; the
@@ -31,6 +33,14 @@ QString FindShareDir(const QString &programDir);
 // administrator's current bid box gets the sample project of share/sample
 // when the shipped defaults have one.
 void SeedInstallationRoot(const QString &root, const QString &shareDir);
+
+// What the program's start does to its root before opening it. A root whose
+// settings name a database server keeps its databases there (made by
+// tendrix-cli server init): on its first start (no Template folder yet) it
+// gets the shipped folders only, and no database file is made. Any other
+// root without a database is set up by SeedInstallationRoot. `shareDir` is
+// asked for only when something is to be made.
+void PrepareRootForStart(const QString &root, const std::function<QString()> &shareDir);
 
 struct TUpgradeStep
 {

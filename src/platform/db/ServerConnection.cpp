@@ -9,6 +9,7 @@
 #include "platform/core/Prompt.h"
 
 #include <QAtomicInt>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -146,6 +147,28 @@ QSqlDatabase OpenServer(const QString &connectionName, const TServerSettings &se
         throw;
     }
     return db;
+}
+
+QString InstallationSettingsFile(const QString &dataPath)
+{
+    return QDir::cleanPath(QDir(dataPath).absoluteFilePath(QStringLiteral("../settings.ini")));
+}
+
+TServerSettings InstallationServer(const QString &dataPath)
+{
+    return TServerSettings::FromSettingsFile(InstallationSettingsFile(dataPath));
+}
+
+QSqlDatabase OpenInstallationDatabase(const QString &connectionName, const QString &dataPath, const QString &dbName,
+                                      const QString &missingFile)
+{
+    const TServerSettings server = InstallationServer(dataPath);
+    if (server.isServer())
+        return OpenServer(connectionName, server, dbName);
+    const QString file = DatabaseFile(dataPath, dbName);
+    if (!QFileInfo::exists(file))
+        throw TBidError(QString(missingFile).arg(QDir::toNativeSeparators(file)));
+    return OpenIdentified(connectionName, file, dbName);
 }
 
 void MaintainServer(const TServerSettings &settings)

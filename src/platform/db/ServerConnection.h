@@ -41,6 +41,22 @@ QString ReadPasswordFile(const QString &path);
 // and leave no connection.
 QSqlDatabase OpenServer(const QString &connectionName, const TServerSettings &settings, const QString &dbName);
 
+// The settings file of the installation whose data folder is `dataPath`:
+// settings.ini in the folder that holds Data.
+QString InstallationSettingsFile(const QString &dataPath);
+// The database server the installation whose data folder is `dataPath` keeps
+// its databases on; isServer() false for an installation of SQLite files.
+// Raises TBidError when its settings name a server incompletely.
+TServerSettings InstallationServer(const QString &dataPath);
+
+// Opens database `dbName` ("Bid_YDJS", ...) of the installation whose data
+// folder is `dataPath` as `connectionName`: its schema on the server when the
+// installation's settings name one, else the file <dataPath>/<dbName>.db.
+// A missing file raises TBidError with `missingFile` (%1: the file, as the
+// user writes paths); on the server the failures of OpenServer are raised.
+QSqlDatabase OpenInstallationDatabase(const QString &connectionName, const QString &dataPath, const QString &dbName,
+                                      const QString &missingFile);
+
 // Creates on the server the schema of every database of an installation
 // from the shipped steps in `shareDir` (steps already applied are skipped),
 // each database in one transaction, a new one with its starting rows (with

@@ -35,10 +35,13 @@ protected:
         BoxTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        const QString data = root.path() + QStringLiteral("/Data");
-        const QString share = qEnvironmentVariable("TENDRIX_SHARE");
-        Db::CreateDatabaseFile(TdmYS::FileIn(data), QStringLiteral("Bid_YSJS"), share);
-        Db::CreateDatabaseFile(TYDDataModule::FileIn(data), QStringLiteral("Bid_YDJS"), share);
+        // On the server the installation's database holds every schema already.
+        if (serverDb.isEmpty()) {
+            const QString data = root.path() + QStringLiteral("/Data");
+            const QString share = qEnvironmentVariable("TENDRIX_SHARE");
+            Db::CreateDatabaseFile(TdmYS::FileIn(data), QStringLiteral("Bid_YSJS"), share);
+            Db::CreateDatabaseFile(TYDDataModule::FileIn(data), QStringLiteral("Bid_YDJS"), share);
+        }
         Fill(bidBox(), "<Tree><Node Caption=\"项目\" NodeType=\"2\"><Node Caption=\"施工组织设计\"/></Node></Tree>");
         bidBox()->Tree()->SetSelected(At(bidBox(), QStringLiteral("0/0")));
     }

@@ -43,9 +43,12 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         const QString share = qEnvironmentVariable("TENDRIX_SHARE");
-        const QString data = info->DataPath();
-        Db::CreateDatabaseFile(TRYDataModule::FileIn(data), QStringLiteral("Bid_RSManage"), share);
-        Db::CreateDatabaseFile(TMachDataModule::FileIn(data), QStringLiteral("Bid_SBManage"), share);
+        // On the server the installation's database holds every schema already.
+        if (serverDb.isEmpty()) {
+            const QString data = info->DataPath();
+            Db::CreateDatabaseFile(TRYDataModule::FileIn(data), QStringLiteral("Bid_RSManage"), share);
+            Db::CreateDatabaseFile(TMachDataModule::FileIn(data), QStringLiteral("Bid_SBManage"), share);
+        }
         QDir().mkpath(info->TemplatePath());
         for (const QString &form : {PlanDocuments::PersonnelForm(), PlanDocuments::CVForm(), PlanDocuments::MachineryForm()})
             QFile::copy(share + QStringLiteral("/Template/") + form, info->TemplatePath() + u'/' + form);

@@ -103,6 +103,42 @@ TEST(InstallationRoot, ARootWithDatabasesIsNeverTouched)
     }
 }
 
+TEST(InstallationRoot, TheStartSetsUpAFileRootOnceAndAServerRootWithoutDatabaseFiles)
+{
+    QTemporaryDir dir;
+    int asked = 0;
+    const auto share = [&asked] {
+        ++asked;
+        return DbTest::ShareDir();
+    };
+    // An empty root of files: every database, once.
+    const QString files = dir.filePath(QStringLiteral("files"));
+    Db::PrepareRootForStart(files, share);
+    EXPECT_EQ(DbTest::FolderFiles(dataOf(files)).size(), Db::InstallationDatabases().size());
+    Db::PrepareRootForStart(files, share);
+    EXPECT_EQ(asked, 1) << "a set-up root is left alone";
+
+    // A root whose settings name a server: the shipped folders, no database file.
+    const QString server = dir.filePath(QStringLiteral("server"));
+    writeFile(QDir(server).filePath(QStringLiteral("settings.ini")),
+              "[Server]\nEngine=PostgreSQL\nHost=/nowhere\nDatabase=tendrix\nUser=tendrix\n");
+    Db::PrepareRootForStart(server, share);
+    EXPECT_TRUE(QFileInfo::exists(QDir(server).filePath(QStringLiteral("Template/Normal.dotx"))));
+    EXPECT_TRUE(DbTest::FolderFiles(dataOf(server)).isEmpty());
+    Db::PrepareRootForStart(server, share);
+    EXPECT_EQ(asked, 2) << "the shipped folders are copied on the first start only";
+
+    // Settings that name a server incompletely stop the start with their message.
+    writeFile(QDir(server).filePath(QStringLiteral("settings.ini")), "[Server]\nEngine=PostgreSQL\nHost=/nowhere\n");
+    try {
+        Db::PrepareRootForStart(server, share);
+        ADD_FAILURE() << "incomplete server settings were taken";
+    } catch (const TBidError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral(u"不完整"))) << qPrintable(e.message());
+    }
+    EXPECT_TRUE(DbTest::FolderFiles(dataOf(server)).isEmpty());
+}
+
 TEST(InstallationRoot, AFailingSchemaLeavesNoDatabaseBehind)
 {
     QTemporaryDir dir;
