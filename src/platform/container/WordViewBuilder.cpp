@@ -163,6 +163,11 @@ void TWordViewBuilder::startBlock(const QTextBlockFormat &format, const QTextCha
         if (const QTextCharFormat current = m_cursor.blockCharFormat(); current.isTableCellFormat()) {
             applied = current;
             applied.merge(charFormat);
+            // One property serves both: the cell's vertical alignment, and
+            // a paragraph's normal (not raised or lowered) characters.
+            if (current.verticalAlignment() == QTextCharFormat::AlignMiddle
+                || current.verticalAlignment() == QTextCharFormat::AlignBottom)
+                applied.setVerticalAlignment(current.verticalAlignment());
         }
         m_cursor.setBlockCharFormat(applied);
         m_freshBlock = false;

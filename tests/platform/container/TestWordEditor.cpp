@@ -547,7 +547,7 @@ TEST_F(WordEditorTest, CellsMergedAcrossColumnsAreAsWideAsTheirColumns)
 {
     const QString merged = tempDir() + QStringLiteral("/spans.docx");
     runPython(merged, QStringLiteral(R"(
-import docx
+import docx, docx.enum.table
 from docx.shared import Pt
 d = docx.Document()
 t = d.add_table(rows=2, cols=4)
@@ -557,6 +557,7 @@ a.text = '跨三列'
 a.paragraphs[0].runs[0].font.size = Pt(14)
 shd = a._tc.get_or_add_tcPr().makeelement(docx.oxml.ns.qn('w:shd'), {docx.oxml.ns.qn('w:fill'): 'FFFF00'})
 a._tc.get_or_add_tcPr().append(shd)
+a.vertical_alignment = docx.enum.table.WD_ALIGN_VERTICAL.CENTER
 t.cell(0, 3).text = '单独'
 for i in range(4):
     t.cell(1, i).text = str(i)
@@ -575,6 +576,7 @@ d.save(sys.argv[1])
     const QTextTableCell spanning = table->cellAt(0, 0);
     EXPECT_EQ(spanning.columnSpan(), 3);
     EXPECT_EQ(spanning.format().background().color(), QColor(255, 255, 0));
+    EXPECT_EQ(spanning.format().verticalAlignment(), QTextCharFormat::AlignMiddle);
     const auto width = [&](const QTextTableCell &cell) {
         return doc->documentLayout()->blockBoundingRect(cell.firstCursorPosition().block()).width();
     };

@@ -187,7 +187,7 @@ TEST(InstallationRoot, CliInitCreatesARootAndRefusesItTheSecondTime)
 
     const TCliRun upgrade = RunCli({QStringLiteral("upgrade"), root});
     EXPECT_EQ(upgrade.code, 0) << qPrintable(upgrade.err);
-    EXPECT_TRUE(upgrade.out.contains(QStringLiteral(u"Bid_UserLib: 已是最新（版本 3）"))) << qPrintable(upgrade.out);
+    EXPECT_TRUE(upgrade.out.contains(QStringLiteral(u"Bid_UserLib: 已是最新（版本 4）"))) << qPrintable(upgrade.out);
     EXPECT_NE(RunCli({QStringLiteral("upgrade"), dir.filePath(QStringLiteral("nothing"))}).code, 0);
 }
 

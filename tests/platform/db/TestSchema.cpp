@@ -44,7 +44,7 @@ const QList<TExpectedTable> &expectedTables()
          cols({"NodeID", "UserID", "PrjName", "PrjLXID", "PrjUnit", "CreateDate", "projectGK", "projectPBFF",
                "projectDSFX", "projectJZCL", "projectTBJH", "projectJCJL", "projectSHYJ", "projectPBQK",
                "projectCGJY", "projectSBJX"})},
-        {"Bid_UserLib", "SYS_ProjectLX", cols({"PrjLXID", "PrjLXName"})},
+        {"Bid_UserLib", "SYS_ProjectLX", cols({"PrjLXID", "PrjLXName", "RowVer", "SavedBy", "SavedAt"})},
         {"Bid_UserLib", "Sys_CheckAccepted", cols({"ProjectID", "FindingKey", "CheckName", "FoundText", "UserID", "AcceptedAt"})},
         {"Bid_YSJS", "tab_YSFA",
          cols({"FAID", "FAName", "EditDate", "SGJX", "SGJXBL", "SHSG", "SHSGBL", "SHJM", "SHJMBL", "V",
