@@ -8,7 +8,6 @@
 #include "platform/db/Database.h"
 #include "platform/db/ServerConnection.h"
 
-#include <QSettings>
 #include <QSqlQuery>
 
 namespace {
@@ -344,16 +343,7 @@ TEST_F(WaterDbTest, TheToolWritesToTheInstallationsOwnDatabase)
     Db::TServerSettings gone = PgTest::Settings(QStringLiteral("tendrix_gone"));
     gone.host = root.Path(); // a folder where no server listens
     gone.passwordFile.clear();
-    {
-        QSettings ini(root.Path() + QStringLiteral("/settings.ini"), QSettings::IniFormat);
-        ini.beginGroup(QStringLiteral("Server"));
-        ini.setValue(QStringLiteral("Engine"), QStringLiteral("PostgreSQL"));
-        ini.setValue(QStringLiteral("Host"), gone.host);
-        ini.setValue(QStringLiteral("Port"), gone.port);
-        ini.setValue(QStringLiteral("Database"), gone.database);
-        ini.setValue(QStringLiteral("User"), gone.user);
-        ini.remove(QStringLiteral("PasswordFile"));
-    }
+    PgTest::PointRootAt(root.Path(), gone);
     try {
         TdmYS dm(root.DataPath());
         ADD_FAILURE() << "opened without its server";

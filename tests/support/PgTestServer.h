@@ -121,10 +121,10 @@ inline void DropDatabase(const QString &name)
     Admin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
 }
 
-// Makes the installation at `root` use database `name` on the test server.
-inline void PointRootAt(const QString &root, const QString &name)
+// Makes the installation at `root` use the server `s` (no password file
+// when it has none).
+inline void PointRootAt(const QString &root, const Db::TServerSettings &s)
 {
-    const Db::TServerSettings s = Settings(name);
     QSettings ini(root + QStringLiteral("/settings.ini"), QSettings::IniFormat);
     ini.beginGroup(QStringLiteral("Server"));
     ini.setValue(QStringLiteral("Engine"), QStringLiteral("PostgreSQL"));
@@ -132,9 +132,18 @@ inline void PointRootAt(const QString &root, const QString &name)
     ini.setValue(QStringLiteral("Port"), s.port);
     ini.setValue(QStringLiteral("Database"), s.database);
     ini.setValue(QStringLiteral("User"), s.user);
-    ini.setValue(QStringLiteral("PasswordFile"), s.passwordFile);
+    if (s.passwordFile.isEmpty())
+        ini.remove(QStringLiteral("PasswordFile"));
+    else
+        ini.setValue(QStringLiteral("PasswordFile"), s.passwordFile);
     ini.endGroup();
     ini.sync();
+}
+
+// Makes the installation at `root` use database `name` on the test server.
+inline void PointRootAt(const QString &root, const QString &name)
+{
+    PointRootAt(root, Settings(name));
 }
 
 // The database on the test server of one test's installation root while the
