@@ -201,9 +201,8 @@ bool TBidDataBox::WriteStructData(const QByteArray *data)
         return false;
     const QString by = row.value(0).toString();
     const QString at = row.value(1).toString();
-    const QString when = QDateTime::fromString(at, Qt::ISODate).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const QString news = QStringLiteral(u"标书箱“%1”已由用户“%2”于 %3 保存过，您的修改没有写入，以免覆盖对方保存的内容。")
-                             .arg(Caption(), by.isEmpty() ? QStringLiteral(u"（未知）") : by, when);
+                             .arg(Caption(), TSaveConflict::Who(by), TSaveConflict::When(at));
     throw TSaveConflict(news + QStringLiteral(u"\n您的修改仍在，保存标书箱时将另存为新的标书箱。"), news, by, at);
 }
 

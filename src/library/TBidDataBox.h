@@ -5,6 +5,7 @@
 #include "platform/core/BidError.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
 #include <QStringList>
@@ -25,6 +26,14 @@ public:
     QString News; // who saved the box when, in one sentence
     QString SavedBy;
     QString SavedAt; // ISO 8601, UTC
+
+    // Who saved and when, as messages give them: the user's name ("（未知）"
+    // when the row does not say) and the local time.
+    static QString Who(const QString &savedBy) { return savedBy.isEmpty() ? QStringLiteral(u"（未知）") : savedBy; }
+    static QString When(const QString &savedAt)
+    {
+        return QDateTime::fromString(savedAt, Qt::ISODate).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
 };
 
 // A box whose tree is stored in the library database: the box's row in

@@ -128,10 +128,8 @@ bool TBidDataBox::UpdateFileRecord(int libKind, int nodeId, const QByteArray &st
             return false;
         const QString by = row.value(0).toString();
         const QString at = row.value(1).toString();
-        const QString when =
-            QDateTime::fromString(at, Qt::ISODate).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         const QString news = QStringLiteral(u"这个节点的文件已由用户“%1”于 %2 保存过，您的修改没有写入，以免覆盖对方保存的内容。")
-                                 .arg(by.isEmpty() ? QStringLiteral(u"（未知）") : by, when);
+                                 .arg(TSaveConflict::Who(by), TSaveConflict::When(at));
         throw TSaveConflict(news, news, by, at);
     }
     TNodeTextIndex(db, libKind).IndexStored(nodeId, stream);

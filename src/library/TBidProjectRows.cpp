@@ -151,10 +151,8 @@ namespace {
         throw TBidError(QStringLiteral(u"这种类型已被其他用户删除。"));
     const QString by = row.value(1).toString();
     const QString at = row.value(2).toString();
-    const QString when =
-        QDateTime::fromString(at, Qt::ISODate).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const QString news = QStringLiteral(u"这种类型已由用户“%1”于 %2 改为“%3”，您的%4没有执行，以免覆盖对方的修改。")
-                             .arg(by.isEmpty() ? QStringLiteral(u"（未知）") : by, when, row.value(0).toString(), change);
+                             .arg(TSaveConflict::Who(by), TSaveConflict::When(at), row.value(0).toString(), change);
     throw TSaveConflict(news, news, by, at);
 }
 
