@@ -3,6 +3,7 @@
 #include "library/TNodeTextIndex.h"
 #include "platform/core/BidError.h"
 #include "platform/core/ZipEntries.h"
+#include "platform/word/XmlNamespaces.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -16,16 +17,9 @@ namespace DocxText {
 
 namespace {
 
-const char *Local(const pugi::xml_node &n)
-{
-    const char *name = n.name();
-    const char *colon = std::strchr(name, ':');
-    return colon ? colon + 1 : name;
-}
-
 bool Is(const pugi::xml_node &n, const char *local)
 {
-    return n.type() == pugi::node_element && !std::strcmp(Local(n), local);
+    return n.type() == pugi::node_element && !std::strcmp(TXmlNamespaces::localName(n), local);
 }
 
 pugi::xml_node Child(const pugi::xml_node &n, const char *local)
@@ -39,9 +33,7 @@ pugi::xml_node Child(const pugi::xml_node &n, const char *local)
 QString Attr(const pugi::xml_node &n, const char *local)
 {
     for (pugi::xml_attribute a : n.attributes()) {
-        const char *name = a.name();
-        const char *colon = std::strchr(name, ':');
-        if (!std::strcmp(colon ? colon + 1 : name, local))
+        if (!std::strcmp(TXmlNamespaces::localName(a.name()), local))
             return QString::fromUtf8(a.value());
     }
     return {};
@@ -156,7 +148,7 @@ struct TBodyReader
             for (pugi::xml_node c : e.children()) {
                 if (c.type() != pugi::node_element)
                     continue;
-                const char *name = Local(c);
+                const char *name = TXmlNamespaces::localName(c);
                 if (!std::strcmp(name, "t")) {
                     text += c.child_value();
                 } else if (!std::strcmp(name, "tab")) {
@@ -262,7 +254,7 @@ void Revisions(const pugi::xml_node &root, QStringList &out)
         {
             if (n.type() != pugi::node_element)
                 return true;
-            const char *name = Local(n);
+            const char *name = TXmlNamespaces::localName(n);
             if (!std::strcmp(name, "ins") || !std::strcmp(name, "moveTo"))
                 out->append(QStringLiteral(u"插入：") + TextOf(n, "t"));
             else if (!std::strcmp(name, "del") || !std::strcmp(name, "moveFrom"))

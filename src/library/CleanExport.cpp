@@ -2,6 +2,7 @@
 
 #include "platform/core/BidError.h"
 #include "platform/word/OpcPackage.h"
+#include "platform/word/XmlNamespaces.h"
 
 #include <pugixml.hpp>
 
@@ -13,18 +14,11 @@ namespace CleanExport {
 
 namespace {
 
-const char *Local(const pugi::xml_node &n)
-{
-    const char *name = n.name();
-    const char *colon = std::strchr(name, ':');
-    return colon ? colon + 1 : name;
-}
-
 bool Named(const pugi::xml_node &n, std::initializer_list<const char *> names)
 {
     if (n.type() != pugi::node_element)
         return false;
-    const char *local = Local(n);
+    const char *local = TXmlNamespaces::localName(n);
     for (const char *name : names)
         if (!std::strcmp(local, name))
             return true;

@@ -5,6 +5,7 @@
 #include "platform/core/ZipEntries.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dialect.h"
+#include "platform/word/XmlNamespaces.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -24,14 +25,6 @@ bool IsWordChar(char32_t c)
     return QChar::isLetterOrNumber(c) || c == 0x3007;
 }
 
-// The local name of an element ("w:t" → "t").
-const char *LocalName(const pugi::xml_node &n)
-{
-    const char *name = n.name();
-    const char *colon = std::strchr(name, ':');
-    return colon ? colon + 1 : name;
-}
-
 // Paragraph text of a document part: one line per paragraph, tabs as blanks.
 QString DocumentText(const QByteArray &xml)
 {
@@ -45,7 +38,7 @@ QString DocumentText(const QByteArray &xml)
         {
             if (n.type() != pugi::node_element)
                 return true;
-            const char *name = LocalName(n);
+            const char *name = TXmlNamespaces::localName(n);
             if (!std::strcmp(name, "p")) {
                 if (!text.empty() && text.back() != '\n')
                     text += '\n';
@@ -76,7 +69,7 @@ QString WorkbookText(const QByteArray &xml)
             std::string *text;
             bool for_each(pugi::xml_node &n) override
             {
-                if (n.type() == pugi::node_element && !std::strcmp(LocalName(n), "t"))
+                if (n.type() == pugi::node_element && !std::strcmp(TXmlNamespaces::localName(n), "t"))
                     *text += n.child_value();
                 return true;
             }

@@ -2,6 +2,8 @@
 
 #include <pugixml.hpp>
 
+#include <cstring>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +16,15 @@
 class TXmlNamespaces
 {
 public:
+    // The name without its prefix ("w:t" → "t"), for reading parts that were
+    // not normalized.
+    static const char *localName(const char *name)
+    {
+        const char *colon = std::strchr(name, ':');
+        return colon ? colon + 1 : name;
+    }
+    static const char *localName(const pugi::xml_node &n) { return localName(n.name()); }
+
     // Canonical prefix of a known namespace URI (transitional or strict), or empty.
     static const char *canonicalPrefix(const std::string &uri);
     // Transitional URI of a canonical prefix, or empty.
